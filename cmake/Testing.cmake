@@ -1,0 +1,71 @@
+# How tests are declared. Every test folder's CMakeLists.txt calls veltrane_add_test:
+#
+#   veltrane_add_test(NAME test_x SOURCES a_test.cpp ...
+#                     [SERIAL]        touches the system's fixed names, the registry, %TEMP%
+#                                     or files beside the executables: runs alone
+#                     [THREADS]       also built and run under ThreadSanitizer
+#                     [DISPLAY]       needs a display (Windows build, run under Xvfb)
+#                     [WINDOWS_ONLY] [NATIVE_ONLY]
+#                     [LIBS lib ...])
+#
+# Windows test executables run under Wine; their tests are discovered when ctest
+# runs, not at build time, because a cold Wine start can outlast the build's limit.
+# ctest needs the environment of tools/test-env.sh (Wine prefix, sanitizer options).
+#
+# veltrane_add_helper(NAME peer SOURCES peer.cpp) builds a plain executable that a
+# test starts as a second process; it lands in bin/ beside the tests.
+
+include(GoogleTest)
+
+
+function(veltrane_add_test)
+  cmake_parse_arguments(T "SERIAL;THREADS;DISPLAY;WINDOWS_ONLY;NATIVE_ONLY" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(T_WINDOWS_ONLY AND NOT WIN32)
+    return()
+  endif()
+  if(T_NATIVE_ONLY AND WIN32)
+    return()
+  endif()
+  if(T_DISPLAY AND NOT WIN32)
+    return()
+  endif()
+  # The ThreadSanitizer build holds only the threaded tests.
+  if(VELTRANE_SANITIZE STREQUAL "thread" AND NOT T_THREADS)
+    return()
+  endif()
+
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE veltrane_test_support veltrane_core ${T_LIBS} GTest::gmock GTest::gtest_main)
+
+  if(T_THREADS AND T_DISPLAY)
+    message(FATAL_ERROR "${T_NAME}: a display test cannot also be a threaded one")
+  endif()
+  # One label at most: the Wine run takes the "display" tests in its Xvfb phase and
+  # the ThreadSanitizer build runs the "threads" tests.
+  set(props "")
+  if(T_THREADS)
+    list(APPEND props LABELS threads)
+  elseif(T_DISPLAY)
+    list(APPEND props LABELS display)
+  endif()
+  if(T_SERIAL)
+    list(APPEND props RESOURCE_LOCK system_names)
+  endif()
+
+  set(discover_args "")
+  if(WIN32)
+    list(APPEND discover_args DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
+  gtest_discover_tests(${T_NAME} ${discover_args}
+    WORKING_DIRECTORY "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+    PROPERTIES ${props})
+endfunction()
+
+function(veltrane_add_helper)
+  cmake_parse_arguments(H "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(VELTRANE_SANITIZE STREQUAL "thread")
+    return()
+  endif()
+  add_executable(${H_NAME} ${H_SOURCES})
+  target_link_libraries(${H_NAME} PRIVATE veltrane_core ${H_LIBS})
+endfunction()

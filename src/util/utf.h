@@ -1,0 +1,15 @@
+#pragma once
+// Strict conversions between UTF-8 and UTF-16. Text that is not valid Unicode
+// (an unpaired surrogate, an overlong or truncated sequence) converts to nothing,
+// never to a best-fit look-alike.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace veltrane::util {
+
+bool is_valid_utf8(std::string_view bytes);
+std::optional<std::string> utf16_to_utf8(std::u16string_view text);
+std::optional<std::u16string> utf8_to_utf16(std::string_view text);
+
+}  // namespace veltrane::util

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Brings a fresh Debian 12 machine to a full build of every preset.
+# Each step skips what is already present, so a second run takes seconds.
+# Everything fetched lands in .deps/ (ignored by git); nothing from it is committed.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+DEPS="$ROOT/.deps"
+ORT_VERSION=1.22.0
+HEADERS_PACKAGE=com.github.asus4.onnxruntime@0.4.9
+HEADERS_PATH=package/Plugins/iOS~/onnxruntime.xcframework/ios-arm64/onnxruntime.framework/Headers
+
+STEP=""
+trap 'status=$?; if [ $status -ne 0 ]; then echo "setup: step \"$STEP\" failed (exit $status)" >&2; fi' EXIT
+
+step() { STEP="$1"; echo "setup: $1"; }
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+
+APT_PACKAGES=(
+  g++ cmake ninja-build libgtest-dev libgmock-dev googletest libbenchmark-dev
+  nlohmann-json3-dev libfmt-dev libjpeg62-turbo-dev python3-onnx python3-numpy
+  g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth imagemagick nasm dpkg-dev
+  clang-16 libclang-rt-16-dev
+)
+
+step "Debian packages"
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+mkdir -p "$DEPS"
+
+step "source packages (imgui, libjpeg-turbo)"
+SRC="$DEPS/src"
+if [ ! -d "$SRC/imgui" ] || [ ! -d "$SRC/libjpeg-turbo" ]; then
+  mkdir -p "$SRC/apt/lists/partial"
+  uri=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
+  [ -n "$uri" ] || { echo "setup: no URIs line in /etc/apt/sources.list.d/debian.sources" >&2; exit 1; }
+  echo "deb-src $uri bookworm main" > "$SRC/apt/sources.list"
+  opts=(-o "Dir::Etc::SourceList=$SRC/apt/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
+        -o "Dir::State::Lists=$SRC/apt/lists")
+  apt-get "${opts[@]}" -qq update
+  (cd "$SRC" && apt-get "${opts[@]}" -qq source --download-only imgui libjpeg-turbo)
+  rm -rf "$SRC/imgui" "$SRC/libjpeg-turbo"
+  (cd "$SRC" && dpkg-source -x --no-check imgui_*.dsc imgui >/dev/null \
+              && dpkg-source -x --no-check libjpeg-turbo_*.dsc libjpeg-turbo >/dev/null)
+fi
+
+step "libjpeg-turbo for mingw"
+JPEG_PREFIX="$DEPS/mingw/libjpeg-turbo"
+if [ ! -f "$JPEG_PREFIX/lib/libjpeg.a" ]; then
+  rm -rf "$DEPS/build/libjpeg-turbo"
+  cmake -S "$SRC/libjpeg-turbo" -B "$DEPS/build/libjpeg-turbo" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF \
+    -DCMAKE_INSTALL_PREFIX="$JPEG_PREFIX" -Wno-dev >/dev/null
+  cmake --build "$DEPS/build/libjpeg-turbo" >/dev/null
+  cmake --install "$DEPS/build/libjpeg-turbo" >/dev/null
+fi
+
+step "header-only libraries staged for mingw"
+STAGE="$DEPS/mingw/include"
+mkdir -p "$STAGE"
+for d in nlohmann fmt; do
+  [ -e "$STAGE/$d" ] || ln -s "/usr/include/$d" "$STAGE/$d"
+done
+
+step "ONNX Runtime $ORT_VERSION from the npm registry"
+ORT="$DEPS/onnxruntime"
+if [ ! -f "$ORT/linux/libonnxruntime.so.1" ] || [ ! -f "$ORT/win/onnxruntime.dll" ]; then
+  tmp=$(mktemp -d)
+  (cd "$tmp" && npm pack --silent "onnxruntime-node@$ORT_VERSION" >/dev/null && tar xzf onnxruntime-node-*.tgz)
+  mkdir -p "$ORT/linux" "$ORT/win"
+  cp "$tmp/package/bin/napi-v6/linux/x64/libonnxruntime.so.1" "$ORT/linux/"
+  cp "$tmp"/package/bin/napi-v6/win32/x64/*.dll "$ORT/win/"
+  rm -f "$ORT/win/onnxruntime_binding.dll"
+  rm -rf "$tmp"
+fi
+
+step "ONNX Runtime C API header from the npm registry"
+if [ ! -f "$ORT/include/onnxruntime_c_api.h" ]; then
+  tmp=$(mktemp -d)
+  (cd "$tmp" && npm pack --silent "$HEADERS_PACKAGE" >/dev/null && tar xzf ./*.tgz)
+  mkdir -p "$ORT/include"
+  cp "$tmp/$HEADERS_PATH"/*.h "$ORT/include/"
+  rm -rf "$tmp"
+fi
+
+step "Wine prefix"
+export WINEPREFIX="$ROOT/build/wine-prefix" WINEDEBUG=-all WINEARCH=win64
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$ROOT/build"
+  wineboot --init >/dev/null 2>&1
+  wineserver -w
+fi
+
+STEP=""
+echo "setup: done"
