@@ -1,0 +1,26 @@
+#pragma once
+// What the entry point reaches outside this module and a test may replace: the two
+// standard streams and the bodies of the threads that the headless mode starts. The
+// defaults are the program's own.
+#include <functional>
+#include <string_view>
+
+#include "main/engine_links.h"
+#include "main/recenter_hotkey.h"
+#include "platform/console.h"
+
+namespace veltrane::main {
+
+// Every console text goes out in one write, byte for byte.
+struct Console {
+  std::function<void(std::string_view)> out = [](std::string_view bytes) { platform::write_stdout(bytes); };
+  std::function<void(std::string_view)> err = [](std::string_view bytes) { platform::write_stderr(bytes); };
+};
+
+struct Dependencies {
+  Console console;
+  std::function<void(SessionParams)> headless_session_thread = main::headless_session_thread;
+  std::function<void()> recenter_hotkey_thread = recenter_hotkey_loop;
+};
+
+}  // namespace veltrane::main

@@ -1,0 +1,43 @@
+#include "main/entry.h"
+
+#include <utility>
+
+#include "log/log.h"
+#include "main/engine_links.h"
+#include "main/headless.h"
+#include "main/shell_names.h"
+#include "main/signal_modes.h"
+#include "main/status_mode.h"
+
+namespace veltrane::main {
+
+int run(std::span<const Argument> arguments, const Dependencies& dependencies) {
+  const CommandLine command = parse_command_line(arguments);
+  // In every mode, before the mode is chosen; only `--start` uses it.
+  WinkConfig wink = load_wink_config();
+
+  const Mode mode = command.mode();
+  switch (mode) {
+    case Mode::Status:
+      return run_status(dependencies.console);
+    case Mode::Recenter:
+      return run_recenter(dependencies.console);
+    case Mode::Calibrate:
+      // The calibration overlay is not built yet. It sets up no logging either way.
+      return exit_success;
+    case Mode::Stop:
+      return run_stop(dependencies.console);
+    case Mode::Start:
+    case Mode::MainWindow:
+      break;
+  }
+
+  // The main window is not built yet; until it is, its launch ends here, before the
+  // log set-up would empty the log file.
+  if (mode == Mode::MainWindow) return exit_success;
+
+  log::setup();
+  return run_headless({command.camera_index, command.cpu_only, std::move(wink)}, dependencies);
+}
+
+}  // namespace veltrane::main

@@ -1,0 +1,17 @@
+#pragma once
+// The names and codes by which the shell meets its callers and its other instances.
+#include <string_view>
+
+namespace veltrane::main {
+
+inline constexpr std::string_view log_target = "veltrane";
+
+inline constexpr int exit_success = 0;
+inline constexpr int exit_failure = 1;
+
+// Manual-reset events: the headless tracker waits on the first; every tracking session
+// holds the second and recentres when it finds it set.
+inline constexpr std::string_view stop_event_name = "Global\\Veltrane_Stop";
+inline constexpr std::string_view recenter_event_name = "Global\\Veltrane_Recenter";
+
+}  // namespace veltrane::main

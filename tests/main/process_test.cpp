@@ -1,0 +1,176 @@
+// veltrane.exe itself, started as a second process in a folder of the test's own with
+// its own temporary folder: standard streams compared byte for byte, exit codes, and
+// the log file.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/named_event.h"
+#include "platform/system_error.h"
+#include "support/child_process.h"
+#include "support/test_folder.h"
+
+namespace veltrane::main {
+namespace {
+
+using platform::NamedEvent;
+using veltrane::testing::ChildResult;
+
+std::string numbered_lines(int first, int last, const char* end) {
+  std::string text;
+  for (int i = first; i <= last; ++i) text += "line " + std::to_string(i) + end;
+  return text;
+}
+
+// The lines of a stream that came from the log rather than from the shell's own texts.
+const std::regex log_line(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z (ERROR| WARN| INFO|DEBUG|TRACE) [^\n]*\n)");
+
+std::string without_log_lines(const std::string& text) { return std::regex_replace(text, log_line, ""); }
+
+class VeltraneProcess : public ::testing::Test {
+ protected:
+  ChildResult run(std::vector<std::wstring> arguments) const {
+    return veltrane::testing::run_child(exe, sandbox.options(std::move(arguments)));
+  }
+  std::filesystem::path log_file() const { return sandbox.temp() / "veltrane.log"; }
+  void write_log(const std::string& bytes) const {
+    std::ofstream(log_file(), std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  veltrane::testing::TestFolder folder;
+  veltrane::testing::ProcessSandbox sandbox{folder.path()};
+  std::filesystem::path exe = sandbox.add_from_bin("veltrane.exe");
+};
+
+TEST_F(VeltraneProcess, StatusPrintsTheLogTailOrWhyItCannot) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> log;  // absent: no log file
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"no log", std::nullopt, "", "Cannot read log: " + platform::system_message(ERROR_FILE_NOT_FOUND) + "\n"},
+      {"not UTF-8", "fine\n\xff\xfe\n", "", "Cannot read log: " + platform::system_message(ERROR_NO_UNICODE_TRANSLATION) + "\n"},
+      {"empty log", "", "", ""},
+      {"three lines", numbered_lines(1, 3, "\n"), numbered_lines(1, 3, "\n"), ""},
+      {"twenty-five lines", numbered_lines(1, 25, "\n"), numbered_lines(6, 25, "\n"), ""},
+      {"CRLF lines", numbered_lines(1, 3, "\r\n"), numbered_lines(1, 3, "\n"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(log_file());
+    if (c.log) write_log(*c.log);
+    const ChildResult result = run({L"--status"});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 0u);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
+TEST_F(VeltraneProcess, SignalsWithNothingRunningExitWith1) {
+  EXPECT_FALSE(NamedEvent::open_for_modify("Global\\Veltrane_Recenter"));
+  EXPECT_FALSE(NamedEvent::open_for_modify("Global\\Veltrane_Stop"));
+  ChildResult result = run({L"--recenter"});
+  EXPECT_EQ(result.exit_code, 1u);
+  EXPECT_EQ(result.err, "No running Veltrane instance found to recenter.\n");
+  EXPECT_EQ(result.out, "");
+  result = run({L"--stop"});
+  EXPECT_EQ(result.exit_code, 1u);
+  EXPECT_EQ(result.err, "No running Veltrane headless instance found.\n");
+  EXPECT_EQ(result.out, "");
+}
+
+TEST_F(VeltraneProcess, SignalsSetTheEventOfAnotherProcess) {
+  struct Case {
+    const wchar_t* option;
+    const char* event;
+    const char* err;
+  };
+  const Case cases[] = {{L"--recenter", "Global\\Veltrane_Recenter", "Recenter signal sent.\n"},
+                        {L"--stop", "Global\\Veltrane_Stop", "Stop signal sent.\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    auto event = NamedEvent::create(c.event, platform::NameApi::Wide);
+    ASSERT_TRUE(event);
+    const ChildResult result = run({c.option});
+    EXPECT_EQ(result.exit_code, 0u);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(event->is_set());
+  }
+}
+
+TEST_F(VeltraneProcess, ModesWithoutLoggingLeaveTheLogUntouched) {
+  const std::string earlier = "2026-03-01T08:15:42.123456Z  WARN veltrane: an earlier run\n";
+  write_log(earlier);
+  const auto written = std::filesystem::last_write_time(log_file()) - std::chrono::hours(1);
+  std::filesystem::last_write_time(log_file(), written);
+  for (const wchar_t* option : {L"--calibrate", L"--status", L"--recenter", L"--stop"}) {
+    SCOPED_TRACE(std::filesystem::path(option).string());
+    const ChildResult result = run({option});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(veltrane::testing::read_file(log_file()), earlier);
+    EXPECT_EQ(std::filesystem::last_write_time(log_file()), written);
+  }
+  const ChildResult calibrate = run({L"--calibrate"});
+  EXPECT_EQ(calibrate.exit_code, 0u);
+  EXPECT_EQ(calibrate.out + calibrate.err, "");
+}
+
+TEST_F(VeltraneProcess, StartWithoutDummyWarnsInANewLogAndReportsTheSessionsError) {
+  write_log("a line of the previous run\n");
+  const ChildResult result = run({L"--start"});
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 1u);
+  EXPECT_EQ(result.out, "");
+  const std::string texts = without_log_lines(result.err);
+  EXPECT_TRUE(texts.starts_with("Tracking active. Run with --stop to quit.\nPipeline error: ")) << result.err;
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), '\n'), 2) << result.err;
+  EXPECT_TRUE(texts.ends_with("\n"));
+
+  // The log is emptied at start and gets the warning in the log line format.
+  const std::string logged = veltrane::testing::read_file(log_file());
+  const std::string warning = "  WARN veltrane: TrackIR.exe not found next to executable at " +
+                              (sandbox.folder() / "TrackIR.exe").string() +
+                              "; Star Citizen may not enable head tracking without it\n";
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(logged, match, log_line)) << logged;
+  EXPECT_EQ(match.position(), 0);
+  EXPECT_EQ(logged.substr(27), warning);
+  EXPECT_NE(result.err.find(logged), std::string::npos) << "standard error carries the log lines too";
+
+  const ChildResult status = run({L"--status"});
+  EXPECT_EQ(status.out, logged);
+  EXPECT_EQ(status.err, "");
+}
+
+TEST_F(VeltraneProcess, StartLaunchesTheDummyWithoutArgumentsSharingStreamsAndFolder) {
+  // A folder name with a space: a command line split there would give the dummy an
+  // argument, or start another program.
+  const auto installed = sandbox.folder() / "Program Files";
+  std::filesystem::create_directory(installed);
+  const auto program = installed / "veltrane.exe";
+  std::filesystem::copy_file(exe, program);
+  std::filesystem::copy_file(veltrane::testing::bin_folder() / "trackir_dummy.exe", installed / "TrackIR.exe");
+  auto options = sandbox.options({L"--start", L"--camera", L"2"});
+  options.working_folder = sandbox.folder() / "work";
+  std::filesystem::create_directory(*options.working_folder);
+
+  // The run ends when the dummy has too: it holds the inherited pipes until then.
+  const ChildResult result = veltrane::testing::run_child(program, options);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 1u);
+  EXPECT_EQ(result.out, "TrackIR dummy: arguments=0 folder=" + options.working_folder->string() + "\n");
+  EXPECT_EQ(veltrane::testing::read_file(log_file()).find("TrackIR.exe"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veltrane::main
