@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "calibration/calibration_file.h"
 #include "tracking/pipeline/centring.h"
@@ -180,6 +181,18 @@ TEST_F(CalibrationWatchTest, AFileThatAppearsLaterIsLoaded) {
   EXPECT_FALSE(watch.write_stamp());
   run_to_check(watch);
   write(first, 0);
+  run_to_check(watch);
+  EXPECT_EQ(watch.calibration(), first);
+}
+
+TEST_F(CalibrationWatchTest, ARewriteWithinTheSameSecondIsSeen) {
+  // The stamp is finer than whole seconds, so a file replaced a moment after it was
+  // loaded (the overlay finishing a write the tracker caught half-done) is reloaded.
+  folder.write("calibration.json", "{");
+  auto watch = CalibrationWatch::open(file);
+  EXPECT_FALSE(watch.calibration());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(calibration::write_calibration_file(file, first));
   run_to_check(watch);
   EXPECT_EQ(watch.calibration(), first);
 }

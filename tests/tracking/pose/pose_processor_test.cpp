@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "calibration/calibration_file.h"
@@ -15,7 +16,12 @@ namespace {
 
 using calibration::Calibration;
 
-constexpr std::string_view test_event_name = "Global\\Veltrane_Test_Recenter_Processor";
+// Each test's own event: under Wine named objects are shared by every process of the
+// prefix, and the tests run in parallel.
+std::string test_event_name() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string("Global\\Veltrane_Test_Recenter_") + info->name();
+}
 constexpr std::chrono::nanoseconds frame_time{33'333'333};
 const PoseInstant start = PoseInstant{} + std::chrono::seconds(100);
 
@@ -27,14 +33,14 @@ PoseSettings headless_settings() { return {2.5f, 2.0f, 1.0f, 3.0f, true, Channel
 class PoseProcessorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto signal = platform::NamedEvent::create(test_event_name, platform::NameApi::Ansi);
+    auto signal = platform::NamedEvent::create(test_event_name(), platform::NameApi::Ansi);
     ASSERT_TRUE(signal);
     signal_.emplace(std::move(*signal));
     signal_->reset();
   }
 
   void build(const PoseSettings& settings = headless_settings()) {
-    auto event = platform::NamedEvent::create(test_event_name, platform::NameApi::Ansi);
+    auto event = platform::NamedEvent::create(test_event_name(), platform::NameApi::Ansi);
     ASSERT_TRUE(event);
     processor_ = std::make_unique<PoseProcessor>(settings, CalibrationWatch::open(file_),
                                                  RecenterEvent(std::move(*event)), start);
