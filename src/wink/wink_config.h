@@ -55,8 +55,9 @@ std::expected<WinkConfig, std::string> parse_wink_config(std::string_view text);
 // order, no line end after the closing brace.
 std::string wink_config_text(const WinkConfig& config);
 
-// The shortest decimal text that reads back as the same 32-bit float, always with a
-// point ("0.32", "1.0", "1.0e-7"); "null" for a value that is not finite.
+// The shortest decimal text that the reader (through a 64-bit float) reads back as the
+// same 32-bit float, always with a point ("0.32", "1.0", "1.0e-7"); "null" for a value
+// that is not finite.
 std::string shortest_float_text(float value);
 
 // Writes the record's text to wink_config_path(), replacing the file in one step

@@ -305,6 +305,7 @@ TEST(ShortestFloatText, HasAPointAndTheFewestDigitsThatReadBack) {
       {1.25e-5f, "0.0000125"},
       {1e-6f, "1.0e-6"},
       {1e-7f, "1.0e-7"},
+      {7.038531e-26f, "7.0385307e-26"},  // "7.038531e-26" reads back as its neighbour through a double
       {std::numeric_limits<float>::max(), "3.4028235e38"},
       {std::numeric_limits<float>::min(), "1.1754944e-38"},
       {std::numeric_limits<float>::denorm_min(), "1.0e-45"},
