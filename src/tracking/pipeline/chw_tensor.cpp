@@ -1,0 +1,117 @@
+#include "tracking/pipeline/chw_tensor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace veltrane::tracking::pipeline {
+namespace {
+
+constexpr float byte_range = 255.0f;
+// ImageNet statistics of the red, green and blue channels.
+constexpr std::array<float, 3> imagenet_mean{0.485f, 0.456f, 0.406f};
+constexpr std::array<float, 3> imagenet_std{0.229f, 0.224f, 0.225f};
+
+// Every byte's value for each channel, computed once with the formula itself, so the
+// sampling loop looks values up and every result stays bit-identical to it.
+using ChannelTables = std::array<std::array<float, 256>, 3>;
+
+ChannelTables make_tables(bool imagenet) {
+  ChannelTables tables{};
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      const float unit = static_cast<float>(byte) / byte_range;
+      tables[channel][byte] = imagenet ? (unit - imagenet_mean[channel]) / imagenet_std[channel] : unit;
+    }
+  }
+  return tables;
+}
+
+const ChannelTables& channel_tables(bool imagenet) {
+  static const ChannelTables plain = make_tables(false);
+  static const ChannelTables normalised = make_tables(true);
+  return imagenet ? normalised : plain;
+}
+
+// Source columns are looked up per block of destination columns, so the table lives
+// on the stack whatever the width.
+constexpr std::uint32_t column_block = 2048;
+
+std::uint32_t source_index(std::uint32_t destination, float step, std::uint32_t source_size) {
+  const float product = static_cast<float>(destination) * step;
+  // Rounding can never carry a product past the last pixel for real sizes; the clamp
+  // keeps every read inside the frame whatever the sizes.
+  return std::min(truncate_saturating(product), source_size - 1);
+}
+
+}  // namespace
+
+void to_chw_tensor(std::span<const std::uint8_t> rgb, std::uint32_t src_width, std::uint32_t src_height,
+                   std::uint32_t dst_width, std::uint32_t dst_height, bool imagenet, std::vector<float>& out) {
+  const std::size_t plane = static_cast<std::size_t>(dst_width) * dst_height;
+  out.resize(plane * 3);
+  if (plane == 0) return;
+  const ChannelTables& tables = channel_tables(imagenet);
+  float* const red = out.data();
+  float* const green = red + plane;
+  float* const blue = green + plane;
+
+  const bool complete = src_width > 0 && src_height > 0 && rgb.size() / 3 / src_width >= src_height;
+  if (!complete) {
+    // A frame shorter than its size says: what it lacks reads as black. Rare and
+    // never the camera's normal case, so it takes the plain per-pixel way.
+    const float x_step = static_cast<float>(src_width) / static_cast<float>(dst_width);
+    const float y_step = static_cast<float>(src_height) / static_cast<float>(dst_height);
+    for (std::uint32_t y = 0; y < dst_height; ++y) {
+      const std::uint64_t sy = truncate_saturating(static_cast<float>(y) * y_step);
+      for (std::uint32_t x = 0; x < dst_width; ++x) {
+        const std::uint64_t sx = truncate_saturating(static_cast<float>(x) * x_step);
+        const std::uint64_t pixel = sy * src_width + sx;
+        const bool present = sx < src_width && sy < src_height && pixel < rgb.size() / 3;
+        const std::size_t offset = present ? static_cast<std::size_t>(pixel) * 3 : 0;
+        const std::size_t at = static_cast<std::size_t>(y) * dst_width + x;
+        red[at] = tables[0][present ? rgb[offset] : 0];
+        green[at] = tables[1][present ? rgb[offset + 1] : 0];
+        blue[at] = tables[2][present ? rgb[offset + 2] : 0];
+      }
+    }
+    return;
+  }
+
+  const float x_step = static_cast<float>(src_width) / static_cast<float>(dst_width);
+  const float y_step = static_cast<float>(src_height) / static_cast<float>(dst_height);
+  const std::size_t src_stride = static_cast<std::size_t>(src_width) * 3;
+  std::array<std::size_t, column_block> columns;  // byte offset of each sampled pixel in its row
+
+  for (std::uint32_t x0 = 0; x0 < dst_width; x0 += column_block) {
+    const std::uint32_t count = std::min(column_block, dst_width - x0);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      columns[i] = static_cast<std::size_t>(source_index(x0 + i, x_step, src_width)) * 3;
+    }
+    std::uint32_t previous_row = 0;
+    for (std::uint32_t y = 0; y < dst_height; ++y) {
+      const std::uint32_t sy = source_index(y, y_step, src_height);
+      const std::size_t at = static_cast<std::size_t>(y) * dst_width + x0;
+      if (y > 0 && sy == previous_row) {
+        // Upscaling repeats a source row: the row above already holds these values.
+        std::memcpy(red + at, red + at - dst_width, count * sizeof(float));
+        std::memcpy(green + at, green + at - dst_width, count * sizeof(float));
+        std::memcpy(blue + at, blue + at - dst_width, count * sizeof(float));
+        continue;
+      }
+      previous_row = sy;
+      const std::uint8_t* row = rgb.data() + sy * src_stride;
+      float* r = red + at;
+      float* g = green + at;
+      float* b = blue + at;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t* pixel = row + columns[i];
+        r[i] = tables[0][pixel[0]];
+        g[i] = tables[1][pixel[1]];
+        b[i] = tables[2][pixel[2]];
+      }
+    }
+  }
+}
+
+}  // namespace veltrane::tracking::pipeline
