@@ -79,10 +79,9 @@ std::filesystem::path library_location() {
   const auto folder = platform::executable_folder().value_or(std::filesystem::path("."));
   auto beside = folder / std::string(runtime_library_name);
   std::error_code error;
-  // Anything of that name there counts: it is loaded from exactly that path.
-  if (std::filesystem::symlink_status(beside, error).type() != std::filesystem::file_type::not_found && !error) {
-    return beside;
-  }
+  // Anything of that name there whose metadata can be read counts: it is loaded from
+  // exactly that path (and fails there if it is no library).
+  if (std::filesystem::exists(std::filesystem::status(beside, error))) return beside;
   return std::filesystem::path(std::string(runtime_library_name));
 }
 
