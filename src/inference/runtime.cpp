@@ -20,8 +20,6 @@ constexpr std::string_view runtime_library_name = "onnxruntime.dll";
 constexpr std::string_view runtime_library_name = "libonnxruntime.so.1";
 #endif
 constexpr const char* api_base_export = "OrtGetApiBase";
-constexpr const char* cpu_provider_export = "OrtSessionOptionsAppendExecutionProvider_CPU";
-constexpr const char* dml_provider_export = "OrtSessionOptionsAppendExecutionProvider_DML";
 constexpr std::uint32_t api_version = 22;
 constexpr int required_major = 1;
 constexpr int least_minor = 22;
@@ -88,7 +86,9 @@ std::filesystem::path library_location() {
 std::expected<detail::Runtime, std::string> load_runtime() {
   const auto location = library_location();
   auto library = platform::DynamicLibrary::load(location);
-  if (!library) return std::unexpected(fmt::format("cannot load {}: {}", detail::path_text(location), library.error().message));
+  if (!library) {
+    return std::unexpected(fmt::format("cannot load {}: {}", detail::path_text(location), library.error().message));
+  }
 
   using GetApiBase = const OrtApiBase*(ORT_API_CALL*)();
   auto get_api_base = reinterpret_cast<GetApiBase>(library->symbol(api_base_export));
@@ -111,8 +111,8 @@ std::expected<detail::Runtime, std::string> load_runtime() {
   detail::Runtime runtime;
   runtime.api = api;
   runtime.library.emplace(std::move(*library));
-  runtime.append_cpu = reinterpret_cast<detail::AppendProvider>(runtime.library->symbol(cpu_provider_export));
-  runtime.append_dml = reinterpret_cast<detail::AppendProvider>(runtime.library->symbol(dml_provider_export));
+  runtime.append_cpu = reinterpret_cast<detail::AppendProvider>(runtime.library->symbol(detail::cpu_provider_export));
+  runtime.append_dml = reinterpret_cast<detail::AppendProvider>(runtime.library->symbol(detail::dml_provider_export));
   install_dxcore_fallback();
   if (auto failure = detail::failure_text(*api, api->CreateEnvWithCustomLogger(forward_runtime_record, nullptr,
                                                                               least_severity_logged(),
