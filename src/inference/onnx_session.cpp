@@ -89,12 +89,10 @@ std::expected<OnnxSession, EngineError> build_onnx_session(const std::filesystem
   }
 
   const ProviderAttempt cpu = [&] {
-    return append_provider(ort, runtime.append_cpu, "OrtSessionOptionsAppendExecutionProvider_CPU", options.get(),
-                           cpu_use_arena);
+    return append_provider(ort, runtime.append_cpu, detail::cpu_provider_export, options.get(), cpu_use_arena);
   };
   const ProviderAttempt dml = [&] {
-    return append_provider(ort, runtime.append_dml, "OrtSessionOptionsAppendExecutionProvider_DML", options.get(),
-                           dml_device_id);
+    return append_provider(ort, runtime.append_dml, detail::dml_provider_export, options.get(), dml_device_id);
   };
   if (cpu_only) {
     const std::array attempts{cpu};
@@ -109,7 +107,8 @@ std::expected<OnnxSession, EngineError> build_onnx_session(const std::filesystem
   }
 
   OrtSession* session = nullptr;
-  if (auto failure = detail::failure_text(ort, ort.CreateSession(runtime.env, model_path.c_str(), options.get(), &session))) {
+  if (auto failure =
+          detail::failure_text(ort, ort.CreateSession(runtime.env, model_path.c_str(), options.get(), &session))) {
     return std::unexpected(EngineError::make("load model {}: {}", detail::path_text(model_path), *failure));
   }
   auto input_name = first_name(ort, session, true);
@@ -165,7 +164,8 @@ std::expected<void, std::string> OnnxSession::run(const InputTensor& input) {
   const OrtValue* inputs[] = {input.value()};
   OrtValue* outputs[] = {nullptr};
   const OrtApi& ort = *api_;
-  if (auto failure = detail::failure_text(ort, ort.Run(session_, nullptr, input_names, inputs, 1, output_names, 1, outputs))) {
+  if (auto failure =
+          detail::failure_text(ort, ort.Run(session_, nullptr, input_names, inputs, 1, output_names, 1, outputs))) {
     if (outputs[0] != nullptr) ort.ReleaseValue(outputs[0]);
     return std::unexpected(*failure);
   }

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "inference/dxcore_fallback.h"
 #include "inference/onnx_runtime.h"
 #include "inference/runtime.h"
 #include "log/log.h"
@@ -19,8 +20,6 @@ constexpr std::string_view runtime_library_name = "onnxruntime.dll";
 constexpr std::string_view runtime_library_name = "libonnxruntime.so.1";
 #endif
 constexpr const char* api_base_export = "OrtGetApiBase";
-constexpr const char* cpu_provider_export = "OrtSessionOptionsAppendExecutionProvider_CPU";
-constexpr const char* dml_provider_export = "OrtSessionOptionsAppendExecutionProvider_DML";
 constexpr std::uint32_t api_version = 22;
 constexpr int required_major = 1;
 constexpr int least_minor = 22;
@@ -78,17 +77,18 @@ std::filesystem::path library_location() {
   const auto folder = platform::executable_folder().value_or(std::filesystem::path("."));
   auto beside = folder / std::string(runtime_library_name);
   std::error_code error;
-  // Anything of that name there counts: it is loaded from exactly that path.
-  if (std::filesystem::symlink_status(beside, error).type() != std::filesystem::file_type::not_found && !error) {
-    return beside;
-  }
+  // Anything of that name there whose metadata can be read counts: it is loaded from
+  // exactly that path (and fails there if it is no library).
+  if (std::filesystem::exists(std::filesystem::status(beside, error))) return beside;
   return std::filesystem::path(std::string(runtime_library_name));
 }
 
 std::expected<detail::Runtime, std::string> load_runtime() {
   const auto location = library_location();
   auto library = platform::DynamicLibrary::load(location);
-  if (!library) return std::unexpected(fmt::format("cannot load {}: {}", detail::path_text(location), library.error().message));
+  if (!library) {
+    return std::unexpected(fmt::format("cannot load {}: {}", detail::path_text(location), library.error().message));
+  }
 
   using GetApiBase = const OrtApiBase*(ORT_API_CALL*)();
   auto get_api_base = reinterpret_cast<GetApiBase>(library->symbol(api_base_export));
@@ -111,8 +111,9 @@ std::expected<detail::Runtime, std::string> load_runtime() {
   detail::Runtime runtime;
   runtime.api = api;
   runtime.library.emplace(std::move(*library));
-  runtime.append_cpu = reinterpret_cast<detail::AppendProvider>(runtime.library->symbol(cpu_provider_export));
-  runtime.append_dml = reinterpret_cast<detail::AppendProvider>(runtime.library->symbol(dml_provider_export));
+  runtime.append_cpu = reinterpret_cast<detail::AppendProvider>(runtime.library->symbol(detail::cpu_provider_export));
+  runtime.append_dml = reinterpret_cast<detail::AppendProvider>(runtime.library->symbol(detail::dml_provider_export));
+  install_dxcore_fallback();
   if (auto failure = detail::failure_text(*api, api->CreateEnvWithCustomLogger(forward_runtime_record, nullptr,
                                                                               least_severity_logged(),
                                                                               environment_name, &runtime.env))) {

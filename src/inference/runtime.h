@@ -10,6 +10,9 @@
 
 namespace veltrane::inference::detail {
 
+// The library's exports that add the two execution providers to session options.
+inline constexpr const char* cpu_provider_export = "OrtSessionOptionsAppendExecutionProvider_CPU";
+inline constexpr const char* dml_provider_export = "OrtSessionOptionsAppendExecutionProvider_DML";
 using AppendProvider = OrtStatus*(ORT_API_CALL*)(OrtSessionOptions* options, int argument);
 
 // Created once per process and never released: the library stays loaded and the

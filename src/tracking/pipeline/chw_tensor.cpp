@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace veltrane::tracking::pipeline {
 namespace {
 
@@ -42,6 +46,44 @@ std::uint32_t source_index(std::uint32_t destination, float step, std::uint32_t 
   // Rounding can never carry a product past the last pixel for real sizes; the clamp
   // keeps every read inside the frame whatever the sizes.
   return std::min(truncate_saturating(product), source_size - 1);
+}
+
+// The byte offset of the n-th sampled pixel in its source row: from the column table
+// in general, and fixed multiples when the columns are every pixel or every second
+// one (a frame as wide as the tensor, or twice as wide), which saves a load per pixel.
+struct ColumnTable {
+  const std::size_t* columns;
+  std::size_t operator()(std::uint32_t n) const { return columns[n]; }
+};
+template <std::size_t Stride>
+struct EveryNthColumn {
+  std::size_t operator()(std::uint32_t n) const { return static_cast<std::size_t>(n) * Stride; }
+};
+
+// Samples one destination row of `count` pixels from `row` into the three planes.
+template <class Columns>
+void sample_row(const std::uint8_t* row, Columns column, std::uint32_t count, const ChannelTables& tables,
+                float* __restrict red, float* __restrict green, float* __restrict blue) {
+  std::uint32_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time, their looked-up values stored four at once: whole 16-byte
+  // stores keep the loop close to the speed of the memory writes alone.
+  for (; i + 4 <= count; i += 4) {
+    const std::uint8_t* p0 = row + column(i);
+    const std::uint8_t* p1 = row + column(i + 1);
+    const std::uint8_t* p2 = row + column(i + 2);
+    const std::uint8_t* p3 = row + column(i + 3);
+    _mm_storeu_ps(red + i, _mm_setr_ps(tables[0][p0[0]], tables[0][p1[0]], tables[0][p2[0]], tables[0][p3[0]]));
+    _mm_storeu_ps(green + i, _mm_setr_ps(tables[1][p0[1]], tables[1][p1[1]], tables[1][p2[1]], tables[1][p3[1]]));
+    _mm_storeu_ps(blue + i, _mm_setr_ps(tables[2][p0[2]], tables[2][p1[2]], tables[2][p2[2]], tables[2][p3[2]]));
+  }
+#endif
+  for (; i < count; ++i) {
+    const std::uint8_t* pixel = row + column(i);
+    red[i] = tables[0][pixel[0]];
+    green[i] = tables[1][pixel[1]];
+    blue[i] = tables[2][pixel[2]];
+  }
 }
 
 }  // namespace
@@ -88,6 +130,14 @@ void to_chw_tensor(std::span<const std::uint8_t> rgb, std::uint32_t src_width, s
     for (std::uint32_t i = 0; i < count; ++i) {
       columns[i] = static_cast<std::size_t>(source_index(x0 + i, x_step, src_width)) * 3;
     }
+    // 1 or 2 when the formula picked exactly every pixel or every second one.
+    const auto columns_every = [&](std::size_t step) {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        if (columns[i] != (static_cast<std::size_t>(x0) + i) * 3 * step) return false;
+      }
+      return true;
+    };
+    const std::uint32_t column_step = columns_every(1) ? 1 : columns_every(2) ? 2 : 0;
     std::uint32_t previous_row = 0;
     for (std::uint32_t y = 0; y < dst_height; ++y) {
       const std::uint32_t sy = source_index(y, y_step, src_height);
@@ -100,15 +150,18 @@ void to_chw_tensor(std::span<const std::uint8_t> rgb, std::uint32_t src_width, s
         continue;
       }
       previous_row = sy;
-      const std::uint8_t* row = rgb.data() + sy * src_stride;
-      float* r = red + at;
-      float* g = green + at;
-      float* b = blue + at;
-      for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint8_t* pixel = row + columns[i];
-        r[i] = tables[0][pixel[0]];
-        g[i] = tables[1][pixel[1]];
-        b[i] = tables[2][pixel[2]];
+      const std::uint8_t* row = rgb.data() + static_cast<std::size_t>(sy) * src_stride;
+      switch (column_step) {
+        case 1:
+          sample_row(row + static_cast<std::size_t>(x0) * 3, EveryNthColumn<3>{}, count, tables, red + at, green + at,
+                     blue + at);
+          break;
+        case 2:
+          sample_row(row + static_cast<std::size_t>(x0) * 6, EveryNthColumn<6>{}, count, tables, red + at, green + at,
+                     blue + at);
+          break;
+        default:
+          sample_row(row, ColumnTable{columns.data()}, count, tables, red + at, green + at, blue + at);
       }
     }
   }

@@ -66,7 +66,9 @@ TEST(DecodeDetection, TheBestScoreAboveTheFloorWinsAndTheFirstOfEqualOnes) {
     for (std::size_t i = 0; i < c.scores.size(); ++i) anchors.push_back({10.0f * i, 0, 0, 0, c.scores[i]});
     const auto box = decode(output_of(anchors));
     ASSERT_EQ(box.has_value(), c.winner_cx.has_value()) << ::testing::PrintToString(c.scores);
-    if (box) EXPECT_FLOAT_EQ(box->x1 * 640.0f, *c.winner_cx) << ::testing::PrintToString(c.scores);
+    if (box) {
+      EXPECT_FLOAT_EQ(box->x1 * 640.0f, *c.winner_cx) << ::testing::PrintToString(c.scores);
+    }
   }
 }
 
