@@ -49,6 +49,9 @@ bool NamedEvent::reset() const {
 NamedEvent::WaitResult NamedEvent::wait(std::chrono::milliseconds timeout) const {
   auto& event = standin::state_of<EventState>(handle_.get());
   std::unique_lock lock(event.mutex);
+  // A zero wait is a poll, as on the system: a timed wait that has already expired
+  // still costs the sleep of the timer's slack.
+  if (timeout <= std::chrono::milliseconds(0)) return event.signalled ? WaitResult::Signalled : WaitResult::TimedOut;
   return event.changed.wait_for(lock, timeout, [&] { return event.signalled; }) ? WaitResult::Signalled
                                                                                  : WaitResult::TimedOut;
 }
