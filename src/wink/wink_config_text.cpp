@@ -1,0 +1,674 @@
+// The text form of "wink.json": a strict reader of one JSON document into a
+// WinkConfig, and the writer of the fixed layout.
+//
+// The reader is a small hand-written JSON parser rather than a general library: the
+// file's rules need what a document tree loses (a repeated key, the sign of "-0",
+// whether an integer had a fraction, numbers beyond the range of a 64-bit float under
+// a key that is skipped), and nesting of any depth is skipped without recursion.
+#include <algorithm>
+#include <bit>
+#include <bitset>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "util/utf.h"
+#include "wink/wink_config.h"
+
+namespace veltrane::wink {
+namespace {
+
+enum Field : std::size_t {
+  Enabled,
+  Keys,
+  Mode,
+  Label,
+  Trigger,
+  Release,
+  Debounce,
+  RequireAds,
+  AdsToggle,
+  RequireFocus,
+  FIELD_COUNT
+};
+
+constexpr std::array<std::string_view, FIELD_COUNT> FIELD_NAMES = {
+    "enabled", "keys", "mode", "label", "trigger", "release", "debounce", "require_ads", "ads_toggle", "require_focus"};
+
+constexpr std::uint64_t MAX_SCAN_CODE = std::numeric_limits<std::uint16_t>::max();
+constexpr std::uint64_t MAX_DEBOUNCE = std::numeric_limits<std::uint32_t>::max();
+
+std::string_view field_name(Field field) { return FIELD_NAMES[field]; }
+
+// ---------------------------------------------------------------------------------
+// Reading
+
+struct Number {
+  std::string_view text;
+  bool negative = false;
+  bool integral = true;  // written without fraction or exponent
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// A number that a 64-bit float cannot hold: from_chars reports it out of range and
+// gives no value. It is far beyond the largest double or far below the smallest, so
+// the decimal exponent of its first significant digit tells which.
+double beyond_double_range(const Number& number) {
+  const std::string_view text = number.text;
+  std::size_t i = number.negative ? 1 : 0;
+  long long digits = 0;
+  std::optional<long long> digits_before_point;
+  std::optional<long long> first_significant;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      digits_before_point = digits;
+      continue;
+    }
+    if (!first_significant && text[i] != '0') first_significant = digits;
+    ++digits;
+  }
+  long long exponent = 0;
+  if (i < text.size()) {
+    ++i;
+    bool negative_exponent = false;
+    if (text[i] == '+' || text[i] == '-') negative_exponent = text[i++] == '-';
+    constexpr long long saturation = 1'000'000'000;
+    for (; i < text.size(); ++i) exponent = std::min(saturation, exponent * 10 + (text[i] - '0'));
+    if (negative_exponent) exponent = -exponent;
+  }
+  const bool large =
+      first_significant && digits_before_point.value_or(digits) - 1 - *first_significant + exponent > 0;
+  const double magnitude = large ? std::numeric_limits<double>::infinity() : 0.0;
+  return number.negative ? -magnitude : magnitude;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  std::expected<WinkConfig, std::string> document() {
+    WinkConfig config;
+    skip_whitespace();
+    bool read = false;
+    if (peek() == '{') {
+      read = read_object(config);
+    } else if (peek() == '[') {
+      read = read_array(config);
+    } else {
+      read = wrong_kind("struct WinkConfig");
+    }
+    if (read) {
+      skip_whitespace();
+      if (!at_end()) read = fail("trailing characters");
+    }
+    if (!read) return std::unexpected(error_ + " at byte " + std::to_string(pos_));
+    return config;
+  }
+
+ private:
+  bool at_end() const { return pos_ >= text_.size(); }
+  // The next byte, or NUL at the end (a NUL byte outside a string is an error anyway).
+  char peek() const { return at_end() ? '\0' : text_[pos_]; }
+
+  bool fail(std::string message) {
+    error_ = std::move(message);
+    return false;
+  }
+
+  // What the next value is, for an error that names the kind found.
+  bool wrong_kind(std::string_view expected) {
+    std::string_view found;
+    switch (peek()) {
+      case '{': found = "map"; break;
+      case '[': found = "sequence"; break;
+      case '"': found = "string"; break;
+      case 't':
+      case 'f': found = "boolean"; break;
+      case 'n': found = "null"; break;
+      case '\0':
+        if (at_end()) return fail("EOF while parsing a value");
+        [[fallthrough]];
+      default:
+        if (peek() == '-' || is_digit(peek())) {
+          found = "number";
+        } else {
+          return fail("expected value");
+        }
+    }
+    return fail("invalid type: " + std::string(found) + ", expected " + std::string(expected));
+  }
+
+  void skip_whitespace() {
+    while (!at_end()) {
+      const char c = text_[pos_];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
+      ++pos_;
+    }
+  }
+
+  bool consume(char c) {
+    if (peek() != c || at_end()) return false;
+    ++pos_;
+    return true;
+  }
+
+  bool expect(char c) {
+    if (consume(c)) return true;
+    return fail(std::string("expected `") + c + "`");
+  }
+
+  bool literal(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return fail("expected value");
+    pos_ += word.size();
+    return true;
+  }
+
+  bool hex4(char32_t& out) {
+    if (text_.size() - pos_ < 4) return fail("EOF while parsing a string");
+    out = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = text_[pos_++];
+      int digit;
+      if (is_digit(c)) {
+        digit = c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        digit = c - 'a' + 10;
+      } else if (c >= 'A' && c <= 'F') {
+        digit = c - 'A' + 10;
+      } else {
+        return fail("invalid escape");
+      }
+      out = out * 16 + static_cast<char32_t>(digit);
+    }
+    return true;
+  }
+
+  // A string value, unescaped, at a '"'. The text is already known to be valid UTF-8.
+  bool read_string(std::string& out) {
+    out.clear();
+    if (!expect('"')) return false;
+    for (;;) {
+      const std::size_t run = pos_;
+      while (!at_end() && text_[pos_] != '"' && text_[pos_] != '\\' &&
+             static_cast<unsigned char>(text_[pos_]) >= 0x20) {
+        ++pos_;
+      }
+      out.append(text_.substr(run, pos_ - run));
+      if (at_end()) return fail("EOF while parsing a string");
+      const char c = text_[pos_++];
+      if (c == '"') return true;
+      if (c != '\\') return fail("control character in string");
+      if (at_end()) return fail("EOF while parsing a string");
+      switch (text_[pos_++]) {
+        case '"': out.push_back('"'); break;
+        case '\\': out.push_back('\\'); break;
+        case '/': out.push_back('/'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'u': {
+          char32_t cp;
+          if (!hex4(cp)) return false;
+          if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone trailing surrogate in string");
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            char32_t low;
+            if (text_.substr(pos_, 2) != "\\u") return fail("lone leading surrogate in string");
+            pos_ += 2;
+            if (!hex4(low)) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in string");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          }
+          append_utf8(out, cp);
+          break;
+        }
+        default: return fail("invalid escape");
+      }
+    }
+  }
+
+  // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+  bool scan_number(Number& number) {
+    const std::size_t start = pos_;
+    number.negative = consume('-');
+    number.integral = true;
+    if (consume('0')) {
+    } else if (is_digit(peek())) {
+      while (is_digit(peek())) ++pos_;
+    } else {
+      return fail("invalid number");
+    }
+    if (consume('.')) {
+      number.integral = false;
+      if (!is_digit(peek())) return fail("invalid number");
+      while (is_digit(peek())) ++pos_;
+    }
+    if (peek() == 'e' || peek() == 'E') {
+      ++pos_;
+      number.integral = false;
+      if (peek() == '+' || peek() == '-') ++pos_;
+      if (!is_digit(peek())) return fail("invalid number");
+      while (is_digit(peek())) ++pos_;
+    }
+    number.text = text_.substr(start, pos_ - start);
+    return true;
+  }
+
+  // Skips one well-formed value of any depth; containers are tracked on a stack of
+  // their closing brackets, never by recursion.
+  bool skip_value() {
+    std::vector<char> open;
+    for (;;) {
+      skip_whitespace();
+      switch (peek()) {
+        case '{':
+          ++pos_;
+          skip_whitespace();
+          if (consume('}')) break;
+          open.push_back('}');
+          if (!skip_member_key()) return false;
+          continue;
+        case '[':
+          ++pos_;
+          skip_whitespace();
+          if (consume(']')) break;
+          open.push_back(']');
+          continue;
+        case '"':
+          if (!read_string(scratch_)) return false;
+          break;
+        case 't':
+          if (!literal("true")) return false;
+          break;
+        case 'f':
+          if (!literal("false")) return false;
+          break;
+        case 'n':
+          if (!literal("null")) return false;
+          break;
+        default: {
+          Number ignored;
+          if (peek() != '-' && !is_digit(peek())) return wrong_kind("value");
+          if (!scan_number(ignored)) return false;
+        }
+      }
+      // After a value: close finished containers, or go on to the next element.
+      for (;;) {
+        if (open.empty()) return true;
+        skip_whitespace();
+        if (consume(',')) {
+          if (open.back() == '}' && !skip_member_key()) return false;
+          break;
+        }
+        if (consume(open.back())) {
+          open.pop_back();
+          continue;
+        }
+        return fail(std::string("expected `,` or `") + open.back() + "`");
+      }
+    }
+  }
+
+  bool skip_member_key() {
+    skip_whitespace();
+    if (peek() != '"') return fail("key must be a string");
+    if (!read_string(scratch_)) return false;
+    skip_whitespace();
+    return expect(':');
+  }
+
+  bool read_bool(bool& out) {
+    if (peek() != 't' && peek() != 'f') return wrong_kind("a boolean");
+    const bool value = peek() == 't';
+    if (!literal(value ? "true" : "false")) return false;
+    out = value;
+    return true;
+  }
+
+  // An integer written without sign, fraction or exponent, at most `max`.
+  bool read_unsigned(std::uint64_t max, std::string_view expected, std::uint64_t& out) {
+    if (peek() != '-' && !is_digit(peek())) return wrong_kind(expected);
+    Number number;
+    if (!scan_number(number)) return false;
+    if (!number.integral) return fail("invalid type: floating point `" + std::string(number.text) + "`, expected " +
+                                      std::string(expected));
+    const auto digits = number.text.substr(number.negative ? 1 : 0);
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (number.negative || ec != std::errc() || end != digits.data() + digits.size() || value > max) {
+      return fail("invalid value: " + std::string(number.text) + ", expected " + std::string(expected));
+    }
+    out = value;
+    return true;
+  }
+
+  // Any JSON number, read as a 64-bit float and then rounded to the nearest 32-bit one.
+  bool read_float(float& out) {
+    if (peek() != '-' && !is_digit(peek())) return wrong_kind("f32");
+    Number number;
+    if (!scan_number(number)) return false;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(number.text.data(), number.text.data() + number.text.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+      value = beyond_double_range(number);
+    } else if (ec != std::errc() || end != number.text.data() + number.text.size()) {
+      return fail("invalid number");
+    }
+    out = static_cast<float>(value);
+    return true;
+  }
+
+  bool read_keys(std::vector<std::uint16_t>& out) {
+    constexpr std::string_view expected = "u16";
+    if (peek() != '[') return wrong_kind("a sequence");
+    ++pos_;
+    out.clear();
+    skip_whitespace();
+    if (consume(']')) return true;
+    for (;;) {
+      skip_whitespace();
+      std::uint64_t code;
+      if (!read_unsigned(MAX_SCAN_CODE, expected, code)) return false;
+      out.push_back(static_cast<std::uint16_t>(code));
+      skip_whitespace();
+      if (consume(',')) continue;
+      if (consume(']')) return true;
+      return fail("expected `,` or `]`");
+    }
+  }
+
+  // A mode name as a string, or an object of one member: a mode name holding null.
+  bool read_mode(WinkMode& out) {
+    constexpr std::string_view expected = "enum WinkMode";
+    if (peek() == '"') {
+      if (!read_string(scratch_)) return false;
+    } else if (peek() == '{') {
+      ++pos_;
+      skip_whitespace();
+      if (peek() != '"') return fail("expected one mode name as the key");
+      if (!read_string(scratch_)) return false;
+      skip_whitespace();
+      if (!expect(':')) return false;
+      skip_whitespace();
+      if (peek() != 'n') return wrong_kind("unit variant");
+      if (!literal("null")) return false;
+      skip_whitespace();
+      if (!consume('}')) return fail("expected `}` after the one mode member");
+    } else {
+      return wrong_kind(expected);
+    }
+    const auto mode = wink_mode_from_name(scratch_);
+    if (!mode) return fail(mode.error());
+    out = *mode;
+    return true;
+  }
+
+  bool read_label(std::string& out) {
+    if (peek() != '"') return wrong_kind("a string");
+    return read_string(out);
+  }
+
+  bool read_field(Field field, WinkConfig& config) {
+    switch (field) {
+      case Enabled: return read_bool(config.enabled);
+      case Keys: return read_keys(config.keys);
+      case Mode: return read_mode(config.mode);
+      case Label: return read_label(config.label);
+      case Trigger: return read_float(config.trigger);
+      case Release: return read_float(config.release);
+      case Debounce: {
+        std::uint64_t value;
+        if (!read_unsigned(MAX_DEBOUNCE, "u32", value)) return false;
+        config.debounce = static_cast<std::uint32_t>(value);
+        return true;
+      }
+      case RequireAds: return read_bool(config.require_ads);
+      case AdsToggle: return read_bool(config.ads_toggle);
+      case RequireFocus: return read_bool(config.require_focus);
+      case FIELD_COUNT: break;
+    }
+    return fail("no such field");
+  }
+
+  bool read_object(WinkConfig& config) {
+    ++pos_;
+    skip_whitespace();
+    if (consume('}')) return true;
+    std::bitset<FIELD_COUNT> seen;
+    std::string key;
+    for (;;) {
+      skip_whitespace();
+      if (peek() != '"') return fail("key must be a string");
+      if (!read_string(key)) return false;
+      skip_whitespace();
+      if (!expect(':')) return false;
+      skip_whitespace();
+      const auto known = std::ranges::find(FIELD_NAMES, key);
+      if (known == FIELD_NAMES.end()) {
+        if (!skip_value()) return false;
+      } else {
+        const auto field = static_cast<Field>(known - FIELD_NAMES.begin());
+        if (seen.test(field)) return fail("duplicate field `" + key + "`");
+        seen.set(field);
+        if (!read_field(field, config)) return false;
+      }
+      skip_whitespace();
+      if (consume(',')) continue;
+      if (consume('}')) return true;
+      return fail("expected `,` or `}`");
+    }
+  }
+
+  bool read_array(WinkConfig& config) {
+    ++pos_;
+    skip_whitespace();
+    if (consume(']')) return true;
+    for (std::size_t index = 0;; ++index) {
+      if (index == FIELD_COUNT) return fail("invalid length, expected at most 10 elements");
+      skip_whitespace();
+      if (!read_field(static_cast<Field>(index), config)) return false;
+      skip_whitespace();
+      if (consume(',')) continue;
+      if (consume(']')) return true;
+      return fail("expected `,` or `]`");
+    }
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::string error_;
+  std::string scratch_;
+};
+
+// ---------------------------------------------------------------------------------
+// Writing
+
+// Plain notation for ordinary magnitudes, 1e-5 up to below 1e16; exponent notation
+// beyond, where plain digits would mostly be zeros.
+constexpr int PLAIN_MIN_EXPONENT = -5;
+constexpr int PLAIN_MAX_EXPONENT = 15;
+
+void append_json_string(std::string& out, std::string_view text) {
+  constexpr std::string_view hex = "0123456789abcdef";
+  out.push_back('"');
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += "\\u00";
+          out.push_back(hex[static_cast<unsigned char>(c) >> 4]);
+          out.push_back(hex[static_cast<unsigned char>(c) & 0xF]);
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+// A float's decimal digits d1 d2 ... and the exponent of d1.
+struct FloatDigits {
+  bool negative;
+  std::string digits;
+  int exponent;
+};
+
+FloatDigits scientific_parts(std::string_view scientific) {
+  const std::size_t e = scientific.find('e');
+  FloatDigits parts{scientific.front() == '-', {}, 0};
+  for (const char c : scientific.substr(0, e)) {
+    if (is_digit(c)) parts.digits.push_back(c);
+  }
+  while (parts.digits.size() > 1 && parts.digits.back() == '0') parts.digits.pop_back();
+  const auto exponent = scientific.substr(e + 1);
+  std::from_chars(exponent.data() + (exponent.front() == '+' ? 1 : 0), exponent.data() + exponent.size(),
+                  parts.exponent);
+  return parts;
+}
+
+// Whether the text gives back the float the way the reader reads it: through a
+// 64-bit float first.
+bool reads_back(std::string_view text, float value) {
+  double read = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), read);
+  return ec == std::errc() && std::bit_cast<std::uint32_t>(static_cast<float>(read)) ==
+                                  std::bit_cast<std::uint32_t>(value);
+}
+
+// The fewest digits that read back. std::to_chars' shortest scientific form gives them
+// for a direct decimal-to-float reading (its fixed form would print every digit of a
+// large float's exact value instead). Through a 64-bit float a few values land on the
+// other side of a rounding midpoint (7.038531e-26 is one); they take one digit more,
+// up to the nine that always suffice.
+FloatDigits float_digits(float value) {
+  constexpr int MAX_SIGNIFICANT_DIGITS = std::numeric_limits<float>::max_digits10;
+  char buffer[48];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  if (!reads_back(scientific, value)) {
+    const auto shortest = static_cast<int>(scientific_parts(scientific).digits.size());
+    for (int significant = shortest + 1; significant <= MAX_SIGNIFICANT_DIGITS; ++significant) {
+      result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, significant - 1);
+      scientific = std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
+      if (reads_back(scientific, value)) break;
+    }
+  }
+  return scientific_parts(scientific);
+}
+
+}  // namespace
+
+std::expected<WinkConfig, std::string> parse_wink_config(std::string_view text) {
+  if (!util::is_valid_utf8(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return Reader(text).document();
+}
+
+std::string shortest_float_text(float value) {
+  if (!std::isfinite(value)) return "null";
+  const auto [negative, digits, exponent] = float_digits(value);
+  std::string text = negative ? "-" : "";
+  const int count = static_cast<int>(digits.size());
+  if (exponent < PLAIN_MIN_EXPONENT || exponent > PLAIN_MAX_EXPONENT) {
+    text += digits[0];
+    text += '.';
+    text += count > 1 ? digits.substr(1) : "0";
+    text += 'e';
+    text += std::to_string(exponent);
+  } else if (exponent < 0) {
+    text += "0.";
+    text.append(static_cast<std::size_t>(-exponent - 1), '0');
+    text += digits;
+  } else if (count <= exponent + 1) {
+    text += digits;
+    text.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+    text += ".0";
+  } else {
+    text += digits.substr(0, static_cast<std::size_t>(exponent + 1));
+    text += '.';
+    text += digits.substr(static_cast<std::size_t>(exponent + 1));
+  }
+  return text;
+}
+
+std::string wink_config_text(const WinkConfig& config) {
+  std::string out = "{\n";
+  const auto member = [&out](Field field) {
+    out += "  \"";
+    out += field_name(field);
+    out += "\": ";
+  };
+  const auto next = [&out] { out += ",\n"; };
+  const auto boolean = [](bool value) { return value ? "true" : "false"; };
+
+  member(Enabled);
+  out += boolean(config.enabled);
+  next();
+  member(Keys);
+  if (config.keys.empty()) {
+    out += "[]";
+  } else {
+    out += "[\n";
+    for (std::size_t i = 0; i < config.keys.size(); ++i) {
+      if (i != 0) out += ",\n";
+      out += "    ";
+      out += std::to_string(config.keys[i]);
+    }
+    out += "\n  ]";
+  }
+  next();
+  member(Mode);
+  append_json_string(out, wink_mode_name(config.mode));
+  next();
+  member(Label);
+  append_json_string(out, config.label);
+  next();
+  member(Trigger);
+  out += shortest_float_text(config.trigger);
+  next();
+  member(Release);
+  out += shortest_float_text(config.release);
+  next();
+  member(Debounce);
+  out += std::to_string(config.debounce);
+  next();
+  member(RequireAds);
+  out += boolean(config.require_ads);
+  next();
+  member(AdsToggle);
+  out += boolean(config.ads_toggle);
+  next();
+  member(RequireFocus);
+  out += boolean(config.require_focus);
+  out += "\n}";
+  return out;
+}
+
+}  // namespace veltrane::wink
