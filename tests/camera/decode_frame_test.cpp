@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -75,6 +77,66 @@ TEST(DecodeFrame, YuyvFollowsTheBt601FormulaWithEachChromaPairServingTwoPixels) 
                                        255, 125, 255, 255, 0, 255,  //
                                        133, 91, 41, 166, 123, 74,   //
                                    }));
+}
+
+// The formula as the specification writes it, for checking every value.
+std::array<std::uint8_t, 3> bt601(int y, int u, int v) {
+  const int c = y - 16, d = u - 128, e = v - 128;
+  auto clip = [](int x) { return static_cast<std::uint8_t>(std::clamp(x, 0, 255)); };
+  return {clip((298 * c + 409 * e + 128) >> 8), clip((298 * c - 100 * d - 208 * e + 128) >> 8),
+          clip((298 * c + 516 * d + 128) >> 8)};
+}
+
+TEST(DecodeFrame, YuyvMatchesTheFormulaForEveryLumaAndChroma) {
+  // One row per chroma pair, its 128 pixel pairs carrying every luma.
+  constexpr std::uint32_t width = 256, height = 256 * 256;
+  Bytes yuyv(std::size_t{width} * height * 2);
+  std::uint8_t* pair = yuyv.data();
+  for (int u = 0; u < 256; ++u) {
+    for (int v = 0; v < 256; ++v) {
+      for (int y = 0; y < 256; y += 2, pair += 4) {
+        pair[0] = std::uint8_t(y);
+        pair[1] = std::uint8_t(u);
+        pair[2] = std::uint8_t(y + 1);
+        pair[3] = std::uint8_t(v);
+      }
+    }
+  }
+  const auto frame = decode(width, height, FrameFormat::Yuyv, yuyv);
+  ASSERT_TRUE(frame);
+  std::size_t wrong = 0;
+  const std::uint8_t* rgb = frame->pixels.data();
+  for (int u = 0; u < 256; ++u) {
+    for (int v = 0; v < 256; ++v) {
+      for (int y = 0; y < 256; ++y, rgb += 3) {
+        const auto expected = bt601(y, u, v);
+        if (!std::equal(expected.begin(), expected.end(), rgb) && wrong++ < 5) {
+          ADD_FAILURE() << "Y " << y << " U " << u << " V " << v;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(DecodeFrame, Nv12MatchesTheFormulaAtEverySize) {
+  std::uint32_t seed = 7;
+  auto next = [&] { return static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 23); };
+  for (const auto& [width, height] : {std::pair{64u, 8u}, std::pair{37u, 11u}, std::pair{9u, 2u}, std::pair{8u, 1u}}) {
+    const std::size_t pairs = (width + 1) / 2, chroma_rows = (height + 1) / 2;
+    Bytes nv12(std::size_t{width} * height + pairs * 2 * chroma_rows);
+    for (auto& byte : nv12) byte = next();
+    const auto frame = decode(width, height, FrameFormat::Nv12, nv12);
+    ASSERT_TRUE(frame);
+    for (std::uint32_t row = 0; row < height; ++row) {
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const std::uint8_t* uv = nv12.data() + std::size_t{width} * height + (row / 2 * pairs + x / 2) * 2;
+        const auto expected = bt601(nv12[row * width + x], uv[0], uv[1]);
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), frame->pixels.data() + (row * width + x) * 3))
+            << width << "x" << height << " at " << x << "," << row;
+      }
+    }
+  }
 }
 
 TEST(DecodeFrame, Nv12ChromaPairServesItsTwoByTwoBlock) {
@@ -150,6 +212,18 @@ TEST(DecodeFrame, AnEnormousAnnouncedSizeFailsWithoutAllocating) {
     const auto frame = decode(0xFFFFFFFF, 0xFFFFFFFF, format, Bytes(64, 0));
     ASSERT_FALSE(frame) << format_name(format);
     EXPECT_THAT(frame.error().text(), StartsWith("Could not process frame " + std::string(format_name(format))));
+  }
+}
+
+TEST(DecodeFrame, AnEmptyAnnouncedSizeIsAnEmptyImageHoweverLongItsOtherSide) {
+  for (const FrameFormat format : {FrameFormat::Yuyv, FrameFormat::Nv12, FrameFormat::Gray, FrameFormat::RawRgb,
+                                   FrameFormat::RawBgr}) {
+    for (const auto& [width, height] : {std::pair{0u, 0xFFFFFFFFu}, std::pair{0xFFFFFFFFu, 0u}}) {
+      const auto frame = decode(width, height, format, Bytes(12, 0));
+      ASSERT_TRUE(frame) << format_name(format);
+      EXPECT_EQ(frame->width, width);
+      EXPECT_EQ(frame->height, height);
+    }
   }
 }
 
