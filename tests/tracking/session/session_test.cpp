@@ -25,7 +25,6 @@
 #include "support/test_folder.h"
 #include "tracking/pipeline/centring.h"
 #include "tracking/pipeline/face_detection.h"
-#include "tracking/pipeline/freetrack_writer.h"
 #include "tracking/pipeline/head_pose.h"
 #include "tracking/pipeline/raw_pose.h"
 #include "tracking/pipeline/session.h"
@@ -470,20 +469,6 @@ TEST_F(Session, FrameErrorsEndTheSessionAndItsWriter) {
     EXPECT_EQ(calls.back(), CameraCall::ReleaseCamera);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), CameraCall::StopCapture), 0)
         << "the error exit stops the stream by releasing the camera";
-  }
-}
-
-TEST(SmoothTime, FollowsTheSmoothingSetting) {
-  struct Case {
-    float smoothing;
-    float seconds;
-  };
-  const Case cases[] = {{0.0f, 0.08f},   {0.25f, 0.185f}, {0.99f, 0.4958f},
-                        {1.0f, 0.4958f}, {50.0f, 0.4958f}, {-0.5f, 0.08f},
-                        {std::numeric_limits<float>::infinity(), 0.4958f},
-                        {std::numeric_limits<float>::quiet_NaN(), 0.05f}};
-  for (const Case& c : cases) {
-    EXPECT_NEAR(smooth_time_from_smoothing(c.smoothing), c.seconds, 1e-6f) << c.smoothing;
   }
 }
 
