@@ -71,7 +71,8 @@ class Session {
         head_pose_(std::move(pose_model)),
         camera_(std::move(camera)) {}
 
-  // Set-up steps 7 to 13.
+  // The rest of the set-up, once the camera streams: the auxiliary threads, the
+  // raw-pose mapping, the calibration, the publication instant and the pose state.
   std::expected<void, EngineError> start(SessionParams& params) {
     // Wink worker. Its run flag exists for every session; the frame channel and the
     // worker only when the wink action was on at the start.
@@ -120,9 +121,9 @@ class Session {
     return {};
   }
 
-  // Both exits after the loop, and an error in set-up step 8: stops the auxiliary
-  // threads, then lets go of everything else in the order the session built it,
-  // backwards.
+  // Both exits after the loop, and a writer that could not be started: stops the
+  // auxiliary threads, then lets go of everything else in the order the session built
+  // it, backwards.
   void close() {
     if (writer_run_) writer_run_->clear();
     if (wink_run_) wink_run_->clear();
