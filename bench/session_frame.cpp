@@ -3,7 +3,10 @@
 // for the real ones. The detector runs on every third frame, as while a face is held.
 // Target: at most 2.0 ms per frame on one core and no heap allocation of the system's
 // own per frame once warm. Every `operator new` in the process is counted, the
-// runtime's own included; BM_ModelRuns gives the runtime's share to subtract.
+// runtime's own included: BM_SessionFrame_AllocationSources tells the two apart by the
+// call stack, and BM_ModelRun_* give the runtime's share per run. The session thread's
+// own CPU time per frame is reported beside the wall time, since the runtime's pool
+// threads and the writer thread run beside it.
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
 #include <link.h>
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -185,7 +189,14 @@ struct Stretch {
   std::chrono::steady_clock::time_point start, end;
   long long allocations_start = 0, allocations_end = 0;
   long long outside_start = 0, outside_end = 0;
+  double thread_cpu_start = 0, thread_cpu_end = 0;  // the session thread's own CPU time, seconds
 };
+
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 class LoopCamera final : public camera::Camera {
  public:
@@ -199,8 +210,10 @@ class LoopCamera final : public camera::Camera {
       stretch_->allocations_start = allocations.load();
       stretch_->outside_start = allocations_outside_runtime.load();
       stretch_->start = std::chrono::steady_clock::now();
+      stretch_->thread_cpu_start = thread_cpu_seconds();
     } else if (reads_ == warm_frames + measured_frames) {
       stretch_->end = std::chrono::steady_clock::now();
+      stretch_->thread_cpu_end = thread_cpu_seconds();
       stretch_->allocations_end = allocations.load();
       stretch_->outside_end = allocations_outside_runtime.load();
       status_->set_running(false);
@@ -243,6 +256,7 @@ void session_frames(benchmark::State& state, const char* detector, bool trace = 
   double seconds = 0;
   long long allocated = 0;
   long long outside = 0;
+  double thread_cpu = 0;
   if (trace) {
     dl_iterate_phdr(find_runtime, nullptr);
     void* warm[1];
@@ -273,11 +287,13 @@ void session_frames(benchmark::State& state, const char* detector, bool trace = 
     seconds += stretch_seconds;
     allocated += stretch.allocations_end - stretch.allocations_start;
     outside += stretch.outside_end - stretch.outside_start;
+    thread_cpu += stretch.thread_cpu_end - stretch.thread_cpu_start;
   }
   tracing = false;
   const double frames = static_cast<double>(state.iterations()) * measured_frames;
   state.counters["ms_per_frame"] = benchmark::Counter(seconds * 1000.0 / frames);
   state.counters["allocations_per_frame"] = benchmark::Counter(static_cast<double>(allocated) / frames);
+  state.counters["session_thread_cpu_ms_per_frame"] = benchmark::Counter(thread_cpu * 1000.0 / frames);
   if (trace) {
     state.counters["outside_runtime_per_frame"] = benchmark::Counter(static_cast<double>(outside) / frames);
   }

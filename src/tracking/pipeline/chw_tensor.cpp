@@ -86,6 +86,36 @@ void sample_row(const std::uint8_t* row, Columns column, std::uint32_t count, co
   }
 }
 
+// The same for a row that samples every pixel, the camera's usual case: four pixels
+// are twelve bytes, read as three little-endian words
+//   w0 = r0 g0 b0 r1, w1 = g1 b1 r2 g2, w2 = b2 r3 g3 b3,
+// which takes a third of the loads of reading them byte by byte.
+void sample_every_pixel(const std::uint8_t* row, std::uint32_t count, const ChannelTables& tables,
+                        float* __restrict red, float* __restrict green, float* __restrict blue) {
+  std::uint32_t i = 0;
+#if defined(__SSE2__)
+  const auto& r = tables[0];
+  const auto& g = tables[1];
+  const auto& b = tables[2];
+  for (; i + 4 <= count; i += 4) {
+    const std::uint8_t* p = row + static_cast<std::size_t>(i) * 3;
+    std::uint32_t w0;
+    std::uint32_t w1;
+    std::uint32_t w2;
+    std::memcpy(&w0, p, 4);
+    std::memcpy(&w1, p + 4, 4);
+    std::memcpy(&w2, p + 8, 4);
+    _mm_storeu_ps(red + i, _mm_setr_ps(r[w0 & 0xFF], r[w0 >> 24], r[(w1 >> 16) & 0xFF], r[(w2 >> 8) & 0xFF]));
+    _mm_storeu_ps(green + i, _mm_setr_ps(g[(w0 >> 8) & 0xFF], g[w1 & 0xFF], g[w1 >> 24], g[(w2 >> 16) & 0xFF]));
+    _mm_storeu_ps(blue + i, _mm_setr_ps(b[(w0 >> 16) & 0xFF], b[(w1 >> 8) & 0xFF], b[w2 & 0xFF], b[w2 >> 24]));
+  }
+#endif
+  if (i < count) {
+    sample_row(row + static_cast<std::size_t>(i) * 3, EveryNthColumn<3>{}, count - i, tables, red + i, green + i,
+               blue + i);
+  }
+}
+
 }  // namespace
 
 void to_chw_tensor(std::span<const std::uint8_t> rgb, std::uint32_t src_width, std::uint32_t src_height,
@@ -153,8 +183,7 @@ void to_chw_tensor(std::span<const std::uint8_t> rgb, std::uint32_t src_width, s
       const std::uint8_t* row = rgb.data() + static_cast<std::size_t>(sy) * src_stride;
       switch (column_step) {
         case 1:
-          sample_row(row + static_cast<std::size_t>(x0) * 3, EveryNthColumn<3>{}, count, tables, red + at, green + at,
-                     blue + at);
+          sample_every_pixel(row + static_cast<std::size_t>(x0) * 3, count, tables, red + at, green + at, blue + at);
           break;
         case 2:
           sample_row(row + static_cast<std::size_t>(x0) * 6, EveryNthColumn<6>{}, count, tables, red + at, green + at,

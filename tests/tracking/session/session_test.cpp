@@ -138,18 +138,24 @@ class Session : public ::testing::Test {
   // before frames[i] (i = frames.size() for the closing frame) is handed out.
   std::expected<void, EngineError> play(std::vector<ScriptedFrame> frames,
                                         std::function<void(std::size_t)> before_frame = {}) {
+    cue(std::move(frames), std::move(before_frame));
+    return run_threaded();
+  }
+
+  // The frames and the front end of play(), for a session run some other way.
+  void cue(std::vector<ScriptedFrame> frames, std::function<void(std::size_t)> before_frame = {}) {
     const std::size_t count = frames.size();
     for (auto& f : frames) cameras_.deliver(std::move(f));
     cameras_.deliver(frame(std::nullopt));
-    std::size_t calls = 0;
-    cameras_.on_call([&, count](CameraCall call) {
+    // The facility may call a copy of the observer: the count lives outside it.
+    auto calls = std::make_shared<std::size_t>(0);
+    cameras_.on_call([this, count, calls, before_frame](CameraCall call) {
       if (call != CameraCall::NextFrame) return;
-      if (calls > 0) seen_.push_back({read_raw_pose(), status_->pose()});
-      if (before_frame) before_frame(calls);
-      if (calls == count) status_->set_running(false);
-      ++calls;
+      if (*calls > 0) seen_.push_back({read_raw_pose(), status_->pose()});
+      if (before_frame) before_frame(*calls);
+      if (*calls == count) status_->set_running(false);
+      ++*calls;
     });
-    return run_threaded();
   }
 
   std::expected<void, EngineError> run_threaded() {
@@ -340,6 +346,31 @@ TEST_F(Session, FrameRateComesFromTheMonotonicClock) {
   EXPECT_FLOAT_EQ(seen_[1].pose->fps, 4.0f);
   EXPECT_FLOAT_EQ(seen_[2].pose->fps, 1000.0f) << "no time between two frames counts as 1 ms";
   EXPECT_NEAR(seen_[6].pose->fps, 0.5f, 1e-4f);
+}
+
+TEST_F(Session, TheHeadlessThreadTracksWithItsOwnDeadZone) {
+  models();
+  // The centre 1.5 degrees from the face's yaw: inside the headless dead zone of 3.
+  calibration::Calibration centre{};
+  centre.center_yaw = angle_of(skin.r) - 1.5f;
+  centre.gain_yaw = centre.gain_pitch = centre.gain_roll = 1.0f;
+  ASSERT_TRUE(calibration::write_calibration_file(folder_ / "calibration.json", centre));
+  const auto yaw_out = [&](auto body) {
+    status_->set_running(true);
+    seen_.clear();
+    cameras_ = camera::ScriptedCameraFacility();
+    SessionParams params = params_;
+    params.dead_zone = 0.0f;
+    std::vector<ScriptedFrame> frames;
+    for (int i = 0; i < 10; ++i) frames.push_back(frame(left_face));
+    cue(std::move(frames));
+    std::thread session([&] { body(std::move(params), SessionDeps{&cameras_, &clock_}); });
+    session.join();
+    EXPECT_FALSE(status_->last_error());
+    return seen_.back().pose->out_yaw;
+  };
+  EXPECT_NE(yaw_out([](SessionParams p, SessionDeps d) { run_tracking_session(std::move(p), d); }), 0.0f);
+  EXPECT_EQ(yaw_out([](SessionParams p, SessionDeps d) { headless_session_thread(std::move(p), d); }), 0.0f);
 }
 
 // Set-up failures: the thread entry reports the error, and nothing that lives beyond

@@ -104,6 +104,8 @@ TEST(ToChwTensor, EverySizeAndBothScalingsAreBitIdenticalToTheFormula) {
       {200, 200, 224, 224},  // a face crop to the head-pose model
       {1920, 1080, 640, 640},
       {7, 3, 5, 9},
+      {7, 3, 7, 9},    // every pixel, a width that is no multiple of four
+      {10, 4, 5, 4},   // every second pixel
       {1, 1, 3, 2},
       {3000, 10, 2500, 4},  // wider than one block of columns
   };
