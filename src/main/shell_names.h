@@ -2,6 +2,8 @@
 // The names and codes by which the shell meets its callers and its other instances.
 #include <string_view>
 
+#include "tracking/pipeline/centring.h"
+
 namespace veltrane::main {
 
 inline constexpr std::string_view log_target = "veltrane";
@@ -12,6 +14,6 @@ inline constexpr int exit_failure = 1;
 // Manual-reset events: the headless tracker waits on the first; every tracking session
 // holds the second and recentres when it finds it set.
 inline constexpr std::string_view stop_event_name = "Global\\Veltrane_Stop";
-inline constexpr std::string_view recenter_event_name = "Global\\Veltrane_Recenter";
+using tracking::pipeline::recenter_event_name;
 
 }  // namespace veltrane::main

@@ -10,6 +10,7 @@
 
 #include "capture.h"
 #include "main/entry.h"
+#include "inference/onnx_runtime.h"
 #include "main/shell_names.h"
 #include "platform/named_event.h"
 #include "platform/named_mutex.h"
@@ -29,6 +30,11 @@ constexpr std::string_view tracking_active = "Tracking active. Run with --stop t
 
 class HeadlessMode : public ::testing::Test {
  protected:
+  // The runtime loads once per process, from the test executables' folder, before any
+  // test gives the process a folder of its own; the mode's own initialisation then
+  // finds it loaded and prints nothing.
+  static void SetUpTestSuite() { ASSERT_TRUE(inference::init_onnx_runtime()); }
+
   // No "TrackIR.exe" next to the "executable", and no hot key taken from the machine.
   Dependencies dependencies(std::function<void(SessionParams)> session) const {
     Dependencies d;

@@ -126,30 +126,62 @@ TEST_F(VeltraneProcess, ModesWithoutLoggingLeaveTheLogUntouched) {
 }
 
 TEST_F(VeltraneProcess, StartWithoutDummyWarnsInANewLogAndReportsTheSessionsError) {
+  // The runtime lies beside the executable; the models do not.
+  sandbox.add_from_bin("onnxruntime.dll");
   write_log("a line of the previous run\n");
-  const ChildResult result = run({L"--start"});
+  // CPU only: the runtime itself prints a line on standard error when DirectML finds no display.
+  const ChildResult result = run({L"--start", L"--backend", L"cpu"});
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 1u);
   EXPECT_EQ(result.out, "");
   const std::string texts = without_log_lines(result.err);
-  EXPECT_TRUE(texts.starts_with("Tracking active. Run with --stop to quit.\nPipeline error: ")) << result.err;
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), '\n'), 2) << result.err;
+  const std::string face_model = (sandbox.folder() / "yolov8n_face_lindevs.onnx").string();
+  EXPECT_TRUE(texts.starts_with("Tracking active. Run with --stop to quit.\n"
+                                "Pipeline error: load face model: load model " + face_model))
+      << result.err;
   EXPECT_TRUE(texts.ends_with("\n"));
 
-  // The log is emptied at start and gets the warning in the log line format.
+  // The log is emptied at start and gets the warnings and the error in the log line format.
   const std::string logged = veltrane::testing::read_file(log_file());
-  const std::string warning = "  WARN veltrane: TrackIR.exe not found next to executable at " +
-                              (sandbox.folder() / "TrackIR.exe").string() +
-                              "; Star Citizen may not enable head tracking without it\n";
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(logged, match, log_line)) << logged;
-  EXPECT_EQ(match.position(), 0);
-  EXPECT_EQ(logged.substr(27), warning);
-  EXPECT_NE(result.err.find(logged), std::string::npos) << "standard error carries the log lines too";
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < logged.size();) {
+    const auto end = logged.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << logged;
+    lines.push_back(logged.substr(start, end + 1 - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 3u) << logged;
+  for (const auto& line : lines) EXPECT_TRUE(std::regex_search(line, log_line)) << line;
+  EXPECT_EQ(lines[0].substr(27), "  WARN veltrane: TrackIR.exe not found next to executable at " +
+                                     (sandbox.folder() / "TrackIR.exe").string() +
+                                     "; Star Citizen may not enable head tracking without it\n");
+  EXPECT_EQ(lines[1].substr(27), "  WARN veltrane::tracking::pipeline: no cameras detected\n");
+  EXPECT_TRUE(lines[2].substr(27).starts_with(
+      " ERROR veltrane::tracking::pipeline: pipeline error: load face model: load model " +
+      face_model))
+      << lines[2];
+  for (const auto& line : lines) {
+    EXPECT_NE(result.err.find(line), std::string::npos) << "standard error carries the log lines too: " << line;
+  }
 
   const ChildResult status = run({L"--status"});
   EXPECT_EQ(status.out, logged);
   EXPECT_EQ(status.err, "");
+}
+
+TEST_F(VeltraneProcess, StartWithModelsAndNoCameraReportsTheCameraOpenError) {
+  sandbox.add_from_bin("onnxruntime.dll");
+  std::filesystem::copy_file(veltrane::testing::bin_folder() / "test_face_detector.onnx",
+                             sandbox.folder() / "yolov8n_face_lindevs.onnx");
+  std::filesystem::copy_file(veltrane::testing::bin_folder() / "test_head_pose.onnx",
+                             sandbox.folder() / "sixdrepnet360_224.onnx");
+  const ChildResult result = run({L"--start", L"--backend", L"cpu"});
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 1u);
+  const std::string texts = without_log_lines(result.err);
+  EXPECT_TRUE(texts.starts_with("Tracking active. Run with --stop to quit.\n"
+                                "Pipeline error: camera open failed (index 0): Could not open device 0: "))
+      << result.err;
 }
 
 TEST_F(VeltraneProcess, StartLaunchesTheDummyWithoutArgumentsSharingStreamsAndFolder) {
