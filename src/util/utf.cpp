@@ -36,6 +36,8 @@ std::size_t decode_utf8(std::string_view bytes, std::size_t i, char32_t& out) {
   return len;
 }
 
+}  // namespace
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -53,8 +55,6 @@ void append_utf8(std::string& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
-
-}  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
   char32_t cp;

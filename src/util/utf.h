@@ -11,5 +11,7 @@ namespace veltrane::util {
 bool is_valid_utf8(std::string_view bytes);
 std::optional<std::string> utf16_to_utf8(std::u16string_view text);
 std::optional<std::u16string> utf8_to_utf16(std::string_view text);
+// Appends one code point (at most U+10FFFF, not a surrogate) as UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace veltrane::util
