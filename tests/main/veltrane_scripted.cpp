@@ -1,0 +1,62 @@
+// veltrane.exe with the scripted camera in place of the system's: the same entry point
+// and modes, for tests of a running headless tracker where no camera reaches Wine.
+// Every frame shows a face, or none when VELTRANE_SCRIPTED_FACE is "none"; frames come
+// endlessly at about 30 per second, as a camera would deliver them.
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "camera/scripted_camera.h"
+#include "main/entry.h"
+#include "platform/environment.h"
+#include "platform/process_entry.h"
+#include "tracking/pipeline/session.h"
+
+namespace {
+
+using veltrane::camera::CameraCall;
+using veltrane::camera::FrameFormat;
+
+constexpr std::uint32_t frame_width = 640;
+constexpr std::uint32_t frame_height = 480;
+constexpr auto frame_interval = std::chrono::milliseconds(33);
+
+// A grey picture, with a bright rectangle that the test face detector takes for a face.
+std::vector<std::uint8_t> picture(bool face) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame_width) * frame_height * 3, 40);
+  if (!face) return rgb;
+  for (std::uint32_t y = 120; y < 280; ++y) {
+    for (std::uint32_t x = 80; x < 200; ++x) {
+      auto* p = &rgb[(static_cast<std::size_t>(y) * frame_width + x) * 3];
+      p[0] = 230;
+      p[1] = 200;
+      p[2] = 170;
+    }
+  }
+  return rgb;
+}
+
+}  // namespace
+
+int main() {
+  veltrane::platform::use_binary_standard_streams();
+  const auto arguments = veltrane::platform::process_arguments();
+
+  const bool face = veltrane::platform::environment_variable("VELTRANE_SCRIPTED_FACE").value_or("") != "none";
+  // Never destroyed: the tracking thread may still use it when the process ends.
+  auto* cameras = new veltrane::camera::ScriptedCameraFacility();
+  cameras->deliver(veltrane::camera::make_frame(FrameFormat::RawRgb, frame_width, frame_height, picture(face)));
+  cameras->repeat_frames(true);
+  cameras->on_call([](CameraCall call) {
+    if (call == CameraCall::NextFrame) std::this_thread::sleep_for(frame_interval);
+  });
+
+  veltrane::main::Dependencies dependencies;
+  dependencies.headless_session_thread = [cameras](veltrane::tracking::pipeline::SessionParams params) {
+    veltrane::tracking::pipeline::headless_session_thread(std::move(params),
+                                                          veltrane::tracking::pipeline::SessionDeps{cameras, nullptr});
+  };
+  veltrane::platform::end_process(veltrane::main::run(arguments, dependencies));
+}
