@@ -47,13 +47,15 @@ if build windows; then
   wineserver -k 2>/dev/null || true
   wineserver -p
   wine cmd /c exit </dev/null >/dev/null 2>&1
-  run_ctest windows --test-dir build/windows -LE display
+  # Under load Wine has been seen, once, to fail to start a test process at all (a
+  # failure in 0.00 s with no output); such a test gets one more run.
+  run_ctest windows --test-dir build/windows -LE display --repeat until-pass:2
   wineserver -k
   wineserver -w
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     wineserver -p
     wine cmd /c exit </dev/null >/dev/null 2>&1
-    ctest --timeout 300 --output-on-failure -j 1 --test-dir build/windows -L display >"$1" 2>&1
+    ctest --timeout 300 --output-on-failure -j 1 --test-dir build/windows -L display --repeat until-pass:2 >"$1" 2>&1
     rc=$?
     wineserver -k
     wineserver -w
