@@ -79,7 +79,7 @@ TEST(DecodeFrame, YuyvFollowsTheBt601FormulaWithEachChromaPairServingTwoPixels) 
                                    }));
 }
 
-// The formula as the specification writes it, for checking every value.
+// The BT.601 integer formula written out plainly, for checking every value.
 std::array<std::uint8_t, 3> bt601(int y, int u, int v) {
   const int c = y - 16, d = u - 128, e = v - 128;
   auto clip = [](int x) { return static_cast<std::uint8_t>(std::clamp(x, 0, 255)); };
