@@ -1,5 +1,6 @@
 #include "calibration/calibration_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -8,155 +9,101 @@
 #include <iterator>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/process_paths.h"
 #include "platform/shared_file.h"
+#include "util/json_scanner.h"
 #include "util/utf.h"
 
 namespace veltrane::calibration {
 namespace {
 
-using nlohmann::json;
-
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-constexpr std::size_t max_array_values = calibration_fields.size();
 
-// The reader's decisions, event by event, without building a document. Only the
-// top-level value matters: an object of known keys with number values (other keys
-// are skipped whatever their value) or a flat array of numbers.
-class CalibrationReader {
+// The file's field rules on the shared strict scanner: an object of known keys with
+// number values (other keys are skipped whatever their value) or a flat array of 6 to
+// 12 numbers, and nothing but white space after it.
+class CalibrationReader : private util::JsonScanner {
  public:
-  bool null() { return plain_value(); }
-  bool boolean(bool) { return plain_value(); }
-  bool string(std::string&) { return plain_value(); }
-  bool binary(json::binary_t&) { return plain_value(); }
-  bool number_integer(std::int64_t value) { return number(static_cast<double>(value)); }
-  bool number_unsigned(std::uint64_t value) { return number(static_cast<double>(value)); }
-  bool number_float(double value, const std::string&) { return number(value); }
+  explicit CalibrationReader(std::string_view text) : JsonScanner(text) {}
 
-  bool start_object(std::size_t) { return open(Form::Object); }
-  bool start_array(std::size_t) { return open(Form::Array); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-
-  bool key(std::string& name) {
-    if (depth_ != 1) return true;  // inside a skipped value
-    pending_ = unknown_key;
-    for (std::size_t i = 0; i < calibration_fields.size(); ++i) {
-      if (calibration_fields[i].key != name) continue;
-      if (seen_[i]) return false;  // a known key twice
-      seen_[i] = true;
-      pending_ = i;
+  std::optional<Calibration> document() {
+    skip_whitespace();
+    bool read = false;
+    if (peek() == '{') {
+      read = read_object();
+    } else if (peek() == '[') {
+      read = read_array();
     }
-    return true;
-  }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-  // After a successful parse: the calibration, when the top-level value was acceptable.
-  std::optional<Calibration> result() const {
-    if (!complete_) return std::nullopt;
+    if (!read) return std::nullopt;
+    skip_whitespace();
+    if (!at_end()) return std::nullopt;
     return calibration_;
   }
 
  private:
-  enum class Form { None, Object, Array };
-  static constexpr std::size_t unknown_key = SIZE_MAX;
-
-  // A field's value arrives at depth 1: after its key in the object, or as the next
-  // element of the array.
-  bool takes_field_value() const { return depth_ == 1 && (top_ == Form::Array || pending_ != unknown_key); }
-
-  bool plain_value() { return depth_ != 0 && !takes_field_value(); }
-
-  bool number(double value) {
-    if (depth_ == 0) return false;  // a bare number is not a calibration
-    if (depth_ > 1) return true;
-    std::size_t field = pending_;
-    if (top_ == Form::Array) {
-      if (count_ == max_array_values) return false;
-      field = count_++;
-    }
-    if (field != unknown_key) {
-      // Read as a 64-bit float, then the nearest 32-bit float.
-      calibration_.*calibration_fields[field].value = static_cast<float>(value);
-    }
-    pending_ = unknown_key;
+  // A field's value: a number, read as a 64-bit float and then taken as the nearest
+  // 32-bit float. A number that gives no finite float (1e39, 1e400) is refused as a
+  // null is: an infinity would turn every output of the tracker into NaN.
+  bool read_field(std::size_t field) {
+    if (!at_number()) return false;
+    util::JsonNumber number;
+    if (!scan_number(number)) return false;
+    const float value = util::nearest_float(util::json_number_value(number));
+    if (!std::isfinite(value)) return false;
+    calibration_.*calibration_fields[field].value = value;
     return true;
   }
 
-  bool open(Form form) {
-    if (depth_ == 0) {
-      top_ = form;
-    } else if (takes_field_value()) {
-      return false;
+  bool read_object() {
+    consume('{');
+    skip_whitespace();
+    std::array<bool, calibration_fields.size()> seen{};
+    if (!consume('}')) {
+      for (;;) {
+        skip_whitespace();
+        if (peek() != '"' || !read_string(key_)) return false;
+        skip_whitespace();
+        if (!expect(':')) return false;
+        skip_whitespace();
+        const auto known = std::ranges::find(calibration_fields, std::string_view(key_), &CalibrationField::key);
+        if (known == calibration_fields.end()) {
+          if (!skip_value()) return false;
+        } else {
+          const auto field = static_cast<std::size_t>(known - calibration_fields.begin());
+          if (seen[field]) return false;  // a known key twice
+          seen[field] = true;
+          if (!read_field(field)) return false;
+        }
+        skip_whitespace();
+        if (consume(',')) continue;
+        if (consume('}')) break;
+        return false;
+      }
     }
-    pending_ = unknown_key;
-    ++depth_;
-    return true;
+    return std::all_of(seen.begin(), seen.begin() + required_calibration_fields, [](bool s) { return s; });
   }
 
-  bool close() {
-    --depth_;
-    if (depth_ != 0) return true;
-    if (top_ == Form::Array) {
-      complete_ = count_ >= required_calibration_fields;
-    } else {
-      complete_ = true;
-      for (std::size_t i = 0; i < required_calibration_fields; ++i) complete_ = complete_ && seen_[i];
+  bool read_array() {
+    consume('[');
+    skip_whitespace();
+    std::size_t count = 0;
+    if (!consume(']')) {
+      for (;;) {
+        skip_whitespace();
+        if (count == calibration_fields.size() || !read_field(count)) return false;
+        ++count;
+        skip_whitespace();
+        if (consume(',')) continue;
+        if (consume(']')) break;
+        return false;
+      }
     }
-    return complete_;
+    return count >= required_calibration_fields;
   }
 
-  Form top_ = Form::None;
-  std::size_t depth_ = 0;
-  std::size_t pending_ = unknown_key;
-  std::size_t count_ = 0;
-  std::array<bool, calibration_fields.size()> seen_{};
-  bool complete_ = false;
+  std::string key_;
   Calibration calibration_;
 };
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The JSON parser reads the integer "-0" as the integer 0 and loses its sign, while
-// the file's value is the float -0.0. Spelling such a token "-0.0" keeps the sign and
-// changes nothing else: the token still ends at the same character. Strings are left
-// alone, and so is an exponent's sign ("1e-0"). Empty when no token needs it.
-std::optional<std::string> with_signed_zeros(std::string_view text) {
-  std::optional<std::string> spelled;
-  std::size_t copied = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-      continue;
-    }
-    if (c != '-' || i + 1 >= text.size() || text[i + 1] != '0') continue;
-    if (i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E')) continue;
-    const std::size_t after = i + 2;
-    if (after < text.size() && (is_digit(text[after]) || text[after] == '.' || text[after] == 'e' ||
-                                text[after] == 'E')) {
-      continue;
-    }
-    if (!spelled) spelled.emplace();
-    spelled->append(text.substr(copied, after - copied));
-    spelled->append(".0");
-    copied = after;
-  }
-  if (spelled) spelled->append(text.substr(copied));
-  return spelled;
-}
 
 // Shortest round-trip digits of a finite float and its decimal exponent:
 // value = d.ddd × 10^exponent, with `digits` the significant digits without the point.
@@ -201,14 +148,10 @@ std::filesystem::path calibration_path() {
 }
 
 std::optional<Calibration> parse_calibration(std::string_view text) {
-  // The parser would skip a byte-order mark; a file that starts with one is refused.
+  // A byte-order mark is no JSON white space: a file that starts with one is refused.
   if (text.starts_with(byte_order_mark)) return std::nullopt;
   if (!util::is_valid_utf8(text)) return std::nullopt;
-  const auto spelled = with_signed_zeros(text);
-  if (spelled) text = *spelled;
-  CalibrationReader reader;
-  if (!json::sax_parse(text, &reader, json::input_format_t::json, true, false)) return std::nullopt;
-  return reader.result();
+  return CalibrationReader(text).document();
 }
 
 std::optional<Calibration> read_calibration_file(const std::filesystem::path& path) {

@@ -1,10 +1,8 @@
 // The text form of "wink.json": a strict reader of one JSON document into a
 // WinkConfig, and the writer of the fixed layout.
 //
-// The reader is a small hand-written JSON parser rather than a general library: the
-// file's rules need what a document tree loses (a repeated key, the sign of "-0",
-// whether an integer had a fraction, numbers beyond the range of a 64-bit float under
-// a key that is skipped), and nesting of any depth is skipped without recursion.
+// The reader is the shared strict scanner (util/json_scanner.h) with this file's
+// field rules on top.
 #include <algorithm>
 #include <bit>
 #include <bitset>
@@ -13,6 +11,7 @@
 #include <limits>
 #include <optional>
 
+#include "util/json_scanner.h"
 #include "util/utf.h"
 #include "wink/wink_config.h"
 
@@ -44,51 +43,11 @@ std::string_view field_name(Field field) { return FIELD_NAMES[field]; }
 // ---------------------------------------------------------------------------------
 // Reading
 
-struct Number {
-  std::string_view text;
-  bool negative = false;
-  bool integral = true;  // written without fraction or exponent
-};
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-using util::append_utf8;
-
-// A number that a 64-bit float cannot hold: from_chars reports it out of range and
-// gives no value. It is far beyond the largest double or far below the smallest, so
-// the decimal exponent of its first significant digit tells which.
-double beyond_double_range(const Number& number) {
-  const std::string_view text = number.text;
-  std::size_t i = number.negative ? 1 : 0;
-  long long digits = 0;
-  std::optional<long long> digits_before_point;
-  std::optional<long long> first_significant;
-  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
-    if (text[i] == '.') {
-      digits_before_point = digits;
-      continue;
-    }
-    if (!first_significant && text[i] != '0') first_significant = digits;
-    ++digits;
-  }
-  long long exponent = 0;
-  if (i < text.size()) {
-    ++i;
-    bool negative_exponent = false;
-    if (text[i] == '+' || text[i] == '-') negative_exponent = text[i++] == '-';
-    constexpr long long saturation = 1'000'000'000;
-    for (; i < text.size(); ++i) exponent = std::min(saturation, exponent * 10 + (text[i] - '0'));
-    if (negative_exponent) exponent = -exponent;
-  }
-  const bool large =
-      first_significant && digits_before_point.value_or(digits) - 1 - *first_significant + exponent > 0;
-  const double magnitude = large ? std::numeric_limits<double>::infinity() : 0.0;
-  return number.negative ? -magnitude : magnitude;
-}
-
-class Reader {
+class Reader : private util::JsonScanner {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  explicit Reader(std::string_view text) : JsonScanner(text) {}
 
   std::expected<WinkConfig, std::string> document() {
     WinkConfig config;
@@ -105,223 +64,11 @@ class Reader {
       skip_whitespace();
       if (!at_end()) read = fail("trailing characters");
     }
-    if (!read) return std::unexpected(error_ + " at byte " + std::to_string(pos_));
+    if (!read) return std::unexpected(error() + " at byte " + std::to_string(position()));
     return config;
   }
 
  private:
-  bool at_end() const { return pos_ >= text_.size(); }
-  // The next byte, or NUL at the end (a NUL byte outside a string is an error anyway).
-  char peek() const { return at_end() ? '\0' : text_[pos_]; }
-
-  bool fail(std::string message) {
-    error_ = std::move(message);
-    return false;
-  }
-
-  // What the next value is, for an error that names the kind found.
-  bool wrong_kind(std::string_view expected) {
-    std::string_view found;
-    switch (peek()) {
-      case '{': found = "map"; break;
-      case '[': found = "sequence"; break;
-      case '"': found = "string"; break;
-      case 't':
-      case 'f': found = "boolean"; break;
-      case 'n': found = "null"; break;
-      case '\0':
-        if (at_end()) return fail("EOF while parsing a value");
-        [[fallthrough]];
-      default:
-        if (peek() == '-' || is_digit(peek())) {
-          found = "number";
-        } else {
-          return fail("expected value");
-        }
-    }
-    return fail("invalid type: " + std::string(found) + ", expected " + std::string(expected));
-  }
-
-  void skip_whitespace() {
-    while (!at_end()) {
-      const char c = text_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
-      ++pos_;
-    }
-  }
-
-  bool consume(char c) {
-    if (peek() != c || at_end()) return false;
-    ++pos_;
-    return true;
-  }
-
-  bool expect(char c) {
-    if (consume(c)) return true;
-    return fail(std::string("expected `") + c + "`");
-  }
-
-  bool literal(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return fail("expected value");
-    pos_ += word.size();
-    return true;
-  }
-
-  bool hex4(char32_t& out) {
-    if (text_.size() - pos_ < 4) return fail("EOF while parsing a string");
-    out = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text_[pos_++];
-      int digit;
-      if (is_digit(c)) {
-        digit = c - '0';
-      } else if (c >= 'a' && c <= 'f') {
-        digit = c - 'a' + 10;
-      } else if (c >= 'A' && c <= 'F') {
-        digit = c - 'A' + 10;
-      } else {
-        return fail("invalid escape");
-      }
-      out = out * 16 + static_cast<char32_t>(digit);
-    }
-    return true;
-  }
-
-  // A string value, unescaped, at a '"'. The text is already known to be valid UTF-8.
-  bool read_string(std::string& out) {
-    out.clear();
-    if (!expect('"')) return false;
-    for (;;) {
-      const std::size_t run = pos_;
-      while (!at_end() && text_[pos_] != '"' && text_[pos_] != '\\' &&
-             static_cast<unsigned char>(text_[pos_]) >= 0x20) {
-        ++pos_;
-      }
-      out.append(text_.substr(run, pos_ - run));
-      if (at_end()) return fail("EOF while parsing a string");
-      const char c = text_[pos_++];
-      if (c == '"') return true;
-      if (c != '\\') return fail("control character in string");
-      if (at_end()) return fail("EOF while parsing a string");
-      switch (text_[pos_++]) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'u': {
-          char32_t cp;
-          if (!hex4(cp)) return false;
-          if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone trailing surrogate in string");
-          if (cp >= 0xD800 && cp <= 0xDBFF) {
-            char32_t low;
-            if (text_.substr(pos_, 2) != "\\u") return fail("lone leading surrogate in string");
-            pos_ += 2;
-            if (!hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in string");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-          }
-          append_utf8(out, cp);
-          break;
-        }
-        default: return fail("invalid escape");
-      }
-    }
-  }
-
-  // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
-  bool scan_number(Number& number) {
-    const std::size_t start = pos_;
-    number.negative = consume('-');
-    number.integral = true;
-    if (consume('0')) {
-    } else if (is_digit(peek())) {
-      while (is_digit(peek())) ++pos_;
-    } else {
-      return fail("invalid number");
-    }
-    if (consume('.')) {
-      number.integral = false;
-      if (!is_digit(peek())) return fail("invalid number");
-      while (is_digit(peek())) ++pos_;
-    }
-    if (peek() == 'e' || peek() == 'E') {
-      ++pos_;
-      number.integral = false;
-      if (peek() == '+' || peek() == '-') ++pos_;
-      if (!is_digit(peek())) return fail("invalid number");
-      while (is_digit(peek())) ++pos_;
-    }
-    number.text = text_.substr(start, pos_ - start);
-    return true;
-  }
-
-  // Skips one well-formed value of any depth; containers are tracked on a stack of
-  // their closing brackets, never by recursion.
-  bool skip_value() {
-    std::vector<char> open;
-    for (;;) {
-      skip_whitespace();
-      switch (peek()) {
-        case '{':
-          ++pos_;
-          skip_whitespace();
-          if (consume('}')) break;
-          open.push_back('}');
-          if (!skip_member_key()) return false;
-          continue;
-        case '[':
-          ++pos_;
-          skip_whitespace();
-          if (consume(']')) break;
-          open.push_back(']');
-          continue;
-        case '"':
-          if (!read_string(scratch_)) return false;
-          break;
-        case 't':
-          if (!literal("true")) return false;
-          break;
-        case 'f':
-          if (!literal("false")) return false;
-          break;
-        case 'n':
-          if (!literal("null")) return false;
-          break;
-        default: {
-          Number ignored;
-          if (peek() != '-' && !is_digit(peek())) return wrong_kind("value");
-          if (!scan_number(ignored)) return false;
-        }
-      }
-      // After a value: close finished containers, or go on to the next element.
-      for (;;) {
-        if (open.empty()) return true;
-        skip_whitespace();
-        if (consume(',')) {
-          if (open.back() == '}' && !skip_member_key()) return false;
-          break;
-        }
-        if (consume(open.back())) {
-          open.pop_back();
-          continue;
-        }
-        return fail(std::string("expected `,` or `") + open.back() + "`");
-      }
-    }
-  }
-
-  bool skip_member_key() {
-    skip_whitespace();
-    if (peek() != '"') return fail("key must be a string");
-    if (!read_string(scratch_)) return false;
-    skip_whitespace();
-    return expect(':');
-  }
-
   bool read_bool(bool& out) {
     if (peek() != 't' && peek() != 'f') return wrong_kind("a boolean");
     const bool value = peek() == 't';
@@ -332,8 +79,8 @@ class Reader {
 
   // An integer written without sign, fraction or exponent, at most `max`.
   bool read_unsigned(std::uint64_t max, std::string_view expected, std::uint64_t& out) {
-    if (peek() != '-' && !is_digit(peek())) return wrong_kind(expected);
-    Number number;
+    if (!at_number()) return wrong_kind(expected);
+    util::JsonNumber number;
     if (!scan_number(number)) return false;
     if (!number.integral) return fail("invalid type: floating point `" + std::string(number.text) + "`, expected " +
                                       std::string(expected));
@@ -349,24 +96,17 @@ class Reader {
 
   // Any JSON number, read as a 64-bit float and then rounded to the nearest 32-bit one.
   bool read_float(float& out) {
-    if (peek() != '-' && !is_digit(peek())) return wrong_kind("f32");
-    Number number;
+    if (!at_number()) return wrong_kind("f32");
+    util::JsonNumber number;
     if (!scan_number(number)) return false;
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(number.text.data(), number.text.data() + number.text.size(), value);
-    if (ec == std::errc::result_out_of_range) {
-      value = beyond_double_range(number);
-    } else if (ec != std::errc() || end != number.text.data() + number.text.size()) {
-      return fail("invalid number");
-    }
-    out = static_cast<float>(value);
+    out = util::nearest_float(util::json_number_value(number));
     return true;
   }
 
   bool read_keys(std::vector<std::uint16_t>& out) {
     constexpr std::string_view expected = "u16";
     if (peek() != '[') return wrong_kind("a sequence");
-    ++pos_;
+    consume('[');
     out.clear();
     skip_whitespace();
     if (consume(']')) return true;
@@ -388,7 +128,7 @@ class Reader {
     if (peek() == '"') {
       if (!read_string(scratch_)) return false;
     } else if (peek() == '{') {
-      ++pos_;
+      consume('{');
       skip_whitespace();
       if (peek() != '"') return fail("expected one mode name as the key");
       if (!read_string(scratch_)) return false;
@@ -436,7 +176,7 @@ class Reader {
   }
 
   bool read_object(WinkConfig& config) {
-    ++pos_;
+    consume('{');
     skip_whitespace();
     if (consume('}')) return true;
     std::bitset<FIELD_COUNT> seen;
@@ -465,7 +205,7 @@ class Reader {
   }
 
   bool read_array(WinkConfig& config) {
-    ++pos_;
+    consume('[');
     skip_whitespace();
     if (consume(']')) return true;
     for (std::size_t index = 0;; ++index) {
@@ -479,9 +219,6 @@ class Reader {
     }
   }
 
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  std::string error_;
   std::string scratch_;
 };
 

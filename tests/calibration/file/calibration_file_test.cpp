@@ -93,16 +93,44 @@ TEST(CalibrationReader, ANonFiniteValueIsWrittenAsNullAndThenNotAccepted) {
   const std::string text = calibration_text(c);
   EXPECT_NE(text.find("\"gain_pitch_down\": null"), std::string::npos);
   EXPECT_FALSE(parse_calibration(text));
-  // A number too large for a 32-bit float is read as infinite, and so written as null.
-  const auto huge = parse_calibration(R"({"center_yaw": 1e39, "center_pitch": 0, "center_roll": 0,
-                                          "gain_yaw": 1, "gain_pitch": 1, "gain_roll": 1})");
-  ASSERT_TRUE(huge);
-  EXPECT_EQ(huge->center_yaw, inf);
-  EXPECT_FALSE(parse_calibration(calibration_text(*huge)));
 }
 
 constexpr std::string_view six_keys =
     R"({"center_yaw": 1.5, "center_pitch": -2, "center_roll": 0.25, "gain_yaw": 3, "gain_pitch": 4, "gain_roll": 1})";
+
+// The body of six_keys with one value replaced.
+std::string six_keys_with(std::string_view key, std::string_view value) {
+  std::string text(six_keys);
+  const std::size_t at = text.find(std::string("\"") + std::string(key) + "\": ") + key.size() + 4;
+  text.replace(at, text.find_first_of(",}", at) - at, value);
+  return text;
+}
+
+TEST(CalibrationReader, ANumberThatGivesNoFiniteFloatIsNotAccepted) {
+  // Taken as an infinity, it would turn every output of the tracker into NaN.
+  for (const std::string_view number : {"1e39", "-1e39", "1e400", "-1e400", "3.40282357e38"}) {
+    EXPECT_FALSE(parse_calibration(six_keys_with("center_yaw", number))) << number;
+    EXPECT_FALSE(parse_calibration(std::string("[0, 0, 0, 1, 1, ") + std::string(number) + "]")) << number;
+  }
+  // Finite floats, however far out, are taken unchanged; below the smallest float is zero.
+  struct Case {
+    const char* number;
+    float value;
+  };
+  const Case finite[] = {
+      {"3.4028235e38", 3.4028235e38f},
+      {"3.4028235677973e38", 3.4028235e38f},  // rounds down to the largest float
+      {"-3.4028235e38", -3.4028235e38f},
+      {"1e-46", 0.0f},
+      {"1e-400", 0.0f},
+      {"-1e-400", -0.0f},
+  };
+  for (const auto& c : finite) {
+    const auto read = parse_calibration(six_keys_with("gain_roll", c.number));
+    ASSERT_TRUE(read) << c.number;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(read->gain_roll), std::bit_cast<std::uint32_t>(c.value)) << c.number;
+  }
+}
 
 TEST(CalibrationReader, TheSixRequiredKeysAloneLeaveTheOthersZero) {
   const auto c = parse_calibration(six_keys);
@@ -142,7 +170,7 @@ TEST(CalibrationReader, AcceptsKeysInAnyOrderAndSkipsUnknownOnes) {
       R"({"gain_roll": 1, "gain_pitch": 4, "gain_yaw": 3, "center_roll": 0.25, "center_pitch": -2, "center_yaw": 1.5})",
       R"({"comment": "made by hand", "center_yaw": 1.5, "center_pitch": -2, "center_roll": 0.25,
           "gain_yaw": 3, "gain_pitch": 4, "gain_roll": 1, "extra": {"center_yaw": "x", "a": [null, true, {}]},
-          "extra": null, "Center_Yaw": false})",
+          "extra": null, "Center_Yaw": false, "big": 1e400, "small": -1e-400, "deep": [[[[[[[[1]]]]]]]]})",
       // Keys are compared after unescaping.
       R"({"center\u005fyaw": 1.5, "center_pitch": -2, "center_roll": 0.25, "gain_yaw": 3, "gain_pitch": 4,
           "gain_roll": 1})",
@@ -183,6 +211,11 @@ TEST(CalibrationReader, RejectsEverythingElseSilently) {
       "{" + body + ", \"note\": \"\xC3\x28\"}",  // not UTF-8
       "{" + body + ", \"note\": \"\xED\xA0\x80\"}",  // an encoded surrogate
       "{" + body + "}\xFF",
+      // A NUL byte is neither white space nor the end of the text.
+      six + std::string(1, '\0'),
+      six + "\n" + std::string(1, '\0') + "x",
+      "{" + body + ", \"note\": \"a" + std::string(1, '\0') + "b\"}",
+      std::string(1, '\0') + six,
       "{" + body + ", \"gain_yaw_left\": 01}",
       "{" + body + ", \"gain_yaw_left\": -00}",
       "{" + body + ", \"gain_yaw_left\": +1}",
