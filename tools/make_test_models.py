@@ -18,7 +18,9 @@ the real runtime:
       score 10 the y of point 10, every other score 0.
 
 and variants for the error paths: detector outputs [1,4,2], [1,20,0] and int64; a
-head-pose output of 2 floats, an int64 one and a model that wants [1,3,112,112];
+head-pose output of 2 floats, an int64 one, a model that wants [1,3,112,112] and
+one whose angle is not finite where the crop's channel is saturated (mean red above
+0.99: yaw NaN; green: pitch +inf; blue: roll -inf);
 a landmark output of 1433 floats and a blend-shape output of 10.
 
 Usage: make_test_models.py OUTPUT_FOLDER
@@ -154,6 +156,15 @@ def make_head_poses(folder):
 
     save(folder, "test_head_pose.onnx", nodes + [helper.make_node("Identity", ["angles"], ["pose"])],
          [crop], [tensor("pose", [1, 3])], initializers)
+
+    # A saturated channel (mean above 0.99) makes its angle non-finite: red a NaN yaw,
+    # green an infinite pitch, blue a negative infinite roll.
+    save(folder, "test_head_pose_nonfinite.onnx",
+         nodes + [helper.make_node("Greater", ["unit", "saturated"], ["broken"]),
+                  helper.make_node("Where", ["broken", "non_finite", "angles"], ["pose"])],
+         [crop], [tensor("pose", [1, 3])],
+         initializers + [const("saturated", 0.99),
+                         const("non_finite", np.array([np.nan, np.inf, -np.inf]).reshape(1, 3))])
 
     save(folder, "test_head_pose_2floats.onnx",
          nodes + [helper.make_node("Slice", ["angles", "s0", "s2", "s_axis"], ["pose"])],

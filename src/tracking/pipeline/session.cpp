@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -167,6 +168,12 @@ class Session {
     const PoseTriple folded{fold_angle(angles->yaw), fold_angle(angles->pitch), fold_angle(angles->roll)};
 
     raw_pose_->write(RawPose{folded.yaw, folded.pitch, folded.roll});
+
+    // A model that gives NaN or an infinity (folded to NaN) would poison the filters,
+    // which nothing resets while the session lives: the game would get NaN until the
+    // next start. Such a frame ends here, published nowhere but in the raw pose; the
+    // next good frame goes on from the state before it.
+    if (std::isnan(folded.yaw) || std::isnan(folded.pitch) || std::isnan(folded.roll)) return {};
 
     const ProcessedPose pose = processor_->process(folded, clock_->now());
     publish(pose);

@@ -302,6 +302,76 @@ TEST_F(Session, TheOutputFollowsTheFaceIntoTheFreeTrackBlock) {
   EXPECT_TRUE(writer_ends());
 }
 
+TEST_F(Session, APoseThatIsNotFinitePublishesNothingAndLeavesTheFiltersAsTheyWere) {
+  models("test_face_detector.onnx", "test_head_pose_nonfinite.onnx");
+  calibration::Calibration centre{};
+  centre.gain_yaw = centre.gain_pitch = centre.gain_roll = 1.0f;
+  ASSERT_TRUE(calibration::write_calibration_file(folder_ / "calibration.json", centre));
+  // The variant pose model gives yaw NaN for a saturated red, pitch +inf and roll -inf
+  // for a saturated green and blue.
+  constexpr Rgb nan_yaw{255, 120, 120};
+  constexpr Rgb infinite_pitch_and_roll{120, 255, 255};
+  constexpr Rgb turned{60, 220, 200};  // no channel saturated
+  enum Kind { Good, Broken };
+  // The same good frames, once with broken ones between them and once without: the
+  // clock moves only at good frames, so the filters see the same time steps.
+  const auto run = [&](const std::vector<std::pair<Kind, Rgb>>& script) {
+    status_->set_running(true);
+    seen_.clear();
+    cameras_ = camera::ScriptedCameraFacility();
+    params_.status = status_;
+    params_.output = output_;
+    std::vector<ScriptedFrame> frames;
+    for (const auto& [kind, colour] : script) frames.push_back(frame(left_face, colour));
+    const auto result = play(std::move(frames), [&](std::size_t i) {
+      if (i < script.size() && script[i].first == Good) clock_.advance(std::chrono::milliseconds(33));
+    });
+    EXPECT_TRUE(result);
+    return seen_;
+  };
+  std::vector<std::pair<Kind, Rgb>> with_broken;
+  std::vector<std::pair<Kind, Rgb>> good_only;
+  const auto add = [&](Kind kind, Rgb colour, int count) {
+    for (int i = 0; i < count; ++i) {
+      with_broken.emplace_back(kind, colour);
+      if (kind == Good) good_only.emplace_back(kind, colour);
+    }
+  };
+  add(Good, skin, 5);
+  add(Broken, nan_yaw, 2);
+  add(Good, turned, 4);
+  add(Broken, infinite_pitch_and_roll, 1);
+  add(Good, skin, 12);
+
+  const std::vector<Seen> broken = run(with_broken);
+  const std::vector<Seen> reference = run(good_only);
+  ASSERT_EQ(broken.size(), with_broken.size());
+  ASSERT_EQ(reference.size(), good_only.size());
+  std::size_t good = 0;
+  for (std::size_t i = 0; i < broken.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(broken[i].pose);
+    ASSERT_TRUE(broken[i].raw);
+    if (with_broken[i].first == Broken) {
+      EXPECT_EQ(broken[i].pose, broken[i - 1].pose) << "a broken frame publishes nothing";
+      // The raw pose is written before anything is checked, as the model gave it.
+      const bool nan_frame = with_broken[i].second.r == 255;
+      EXPECT_EQ(std::isnan(broken[i].raw->yaw), nan_frame);
+      EXPECT_TRUE(std::isnan(broken[i].raw->pitch) != nan_frame);
+      continue;
+    }
+    const PoseSnapshot& pose = *broken[i].pose;
+    for (const float angle : {pose.yaw, pose.pitch, pose.roll, pose.out_yaw, pose.out_pitch, pose.out_roll}) {
+      EXPECT_TRUE(std::isfinite(angle));
+    }
+    EXPECT_EQ(pose, *reference[good].pose) << "good frame " << good;
+    ++good;
+  }
+  // Centre 0: the relative yaw is the filtered yaw turned round, back on the skin.
+  EXPECT_LT(broken.back().pose->yaw, -angle_of(skin.r) / 2) << "the output follows the face";
+  EXPECT_LT(broken.back().pose->out_yaw, -1.0f);
+}
+
 TEST_F(Session, ClearingRunningEndsTheSessionWithinOneFrame) {
   models();
   std::vector<ScriptedFrame> frames;
