@@ -61,7 +61,8 @@ bool start_detached(Body body, std::string_view what, const Console& console) {
 }  // namespace
 
 std::string format_status_line(const tracking::pipeline::PoseSnapshot& pose) {
-  return fmt::format("yaw={:+6.1f} pitch={:+6.1f} roll={:+6.1f}  fps={:.1f}  ", pose.yaw, pose.pitch, pose.roll,
+  // The alignment is explicit: fmt pads "nan" and "inf" on the right by default.
+  return fmt::format("yaw={:>+6.1f} pitch={:>+6.1f} roll={:>+6.1f}  fps={:.1f}  ", pose.yaw, pose.pitch, pose.roll,
                      pose.fps);
 }
 

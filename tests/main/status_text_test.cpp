@@ -2,6 +2,7 @@
 // status line.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "main/headless.h"
@@ -44,6 +45,8 @@ TEST(LogTail, KeepsTheLastTwentyLinesEachEndedByOneLineFeed) {
 
 TEST(StatusLine, ShowsSignedAnglesWithOneDecimalAndTheFrameRate) {
   using tracking::pipeline::PoseSnapshot;
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float inf = std::numeric_limits<float>::infinity();
   struct Case {
     PoseSnapshot pose;
     const char* line;
@@ -52,6 +55,8 @@ TEST(StatusLine, ShowsSignedAnglesWithOneDecimalAndTheFrameRate) {
       {{1.5f, -12.34f, 0.0f, 9.0f, 9.0f, 9.0f, 29.96f}, "yaw=  +1.5 pitch= -12.3 roll=  +0.0  fps=30.0  "},
       {{-1234.56f, 0.04f, 99.99f, 0.0f, 0.0f, 0.0f, 1000.0f}, "yaw=-1234.6 pitch=  +0.0 roll=+100.0  fps=1000.0  "},
       {{-0.04f, 45.0f, -90.0f, 0.0f, 0.0f, 0.0f, 0.5f}, "yaw=  -0.0 pitch= +45.0 roll= -90.0  fps=0.5  "},
+      // Values that are not finite stand right-aligned like the numbers.
+      {{nan, inf, -inf, 0.0f, 0.0f, 0.0f, 30.0f}, "yaw=  +nan pitch=  +inf roll=  -inf  fps=30.0  "},
   };
   for (const Case& c : cases) EXPECT_EQ(format_status_line(c.pose), c.line);
 }
