@@ -14,7 +14,7 @@ source tools/test-env.sh
 JOBS=$(nproc)
 LOGS="$ROOT/build/test-logs"
 mkdir -p "$LOGS"
-rm -f "$LOGS"/*.log
+rm -f "$LOGS"/*.log "$LOGS"/*.xml "$LOGS"/*.txt
 failed=()
 
 build() {
@@ -41,28 +41,73 @@ if build native-tsan; then run_ctest native-tsan --test-dir build/native-tsan -L
 if build fuzz; then run_ctest fuzz --test-dir build/fuzz; fi
 build bench || true
 
+# not_started JUNIT: the names of the failed tests whose process Wine never started (no
+# output at all, 0.00 s), one a line, then "other failures: N".
+not_started() {
+  /usr/bin/python3 - "$1" <<'EOF'
+import sys
+import xml.etree.ElementTree as ET
+others = 0
+for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
+    if case.get("status") != "fail":
+        continue
+    out = case.findtext("system-out") or ""
+    if out == "" and float(case.get("time", "1")) < 0.005:
+        print(case.get("name"))
+    else:
+        others += 1
+print(f"other failures: {others}")
+EOF
+}
+
+# run_wine_ctest NAME ARGS...: one phase of Windows tests. Under load Wine has been seen,
+# once, to fail to start a test process at all; such a test, and only such a test, runs
+# once more, and the summary names it. Every other failure stands.
+run_wine_ctest() {
+  local name=$1
+  shift
+  local junit="$LOGS/junit-$name.xml"
+  echo "=== test $name"
+  ctest --timeout 300 --output-on-failure --output-junit "$junit" "$@" 2>&1 | tee "$LOGS/ctest-$name.log" | grep -E -v '^ *(Start|[0-9]+/[0-9]+ Test) '
+  local rc=${PIPESTATUS[0]}
+  [ "$rc" -eq 0 ] && return 0
+  [ -f "$junit" ] || return "$rc"
+  local verdict again others
+  verdict=$(not_started "$junit")
+  others=$(printf '%s\n' "$verdict" | sed -n 's/^other failures: //p')
+  again=$(printf '%s\n' "$verdict" | grep -v '^other failures: ' | paste -sd '|')
+  [ -n "$again" ] || return "$rc"
+  printf '%s\n' "$again" | tr '|' '\n' >"$LOGS/not-started-$name.txt"
+  echo "=== test $name: once more, as Wine did not start them: $again"
+  ctest --timeout 300 --output-on-failure "$@" -R "^(${again})\$" 2>&1 | tee "$LOGS/rerun-$name.log" | grep -E -v '^ *(Start|[0-9]+/[0-9]+ Test) '
+  rc=${PIPESTATUS[0]}
+  [ "$others" -eq 0 ] || rc=1
+  return "$rc"
+}
+
 if build windows; then
   # A persistent wineserver makes each test process start in well under 0.1 s; the
   # first program after it starts Wine's services, so it runs alone, reading nothing.
   wineserver -k 2>/dev/null || true
   wineserver -p
   wine cmd /c exit </dev/null >/dev/null 2>&1
-  # Under load Wine has been seen, once, to fail to start a test process at all (a
-  # failure in 0.00 s with no output); such a test gets one more run.
-  run_ctest windows --test-dir build/windows -LE display --repeat until-pass:2
+  run_wine_ctest windows --test-dir build/windows -j "$JOBS" -LE display || failed+=("test windows")
   wineserver -k
   wineserver -w
+  # xvfb-run is a POSIX shell script, which drops exported bash functions: the two
+  # functions travel as text.
+  export LOGS WINE_CTEST_FUNCTIONS
+  WINE_CTEST_FUNCTIONS=$(declare -f not_started run_wine_ctest)
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    eval "$WINE_CTEST_FUNCTIONS"
     wineserver -p
     wine cmd /c exit </dev/null >/dev/null 2>&1
-    ctest --timeout 300 --output-on-failure -j 1 --test-dir build/windows -L display --repeat until-pass:2 >"$1" 2>&1
+    run_wine_ctest windows-display --test-dir build/windows -j 1 -L display
     rc=$?
     wineserver -k
     wineserver -w
-    exit $rc' _ "$LOGS/ctest-windows-display.log"
-  rc=$?
-  grep -E -v '^ *(Start|[0-9]+/[0-9]+ Test) ' "$LOGS/ctest-windows-display.log"
-  if [ $rc -ne 0 ]; then failed+=("test windows-display"); fi
+    exit $rc'
+  if [ $? -ne 0 ]; then failed+=("test windows-display"); fi
 fi
 
 echo
@@ -70,6 +115,11 @@ echo "=== summary"
 for f in "$LOGS"/ctest-*.log; do
   printf '%-28s %s\n' "$(basename "$f" .log | sed 's/^ctest-//')" \
     "$(grep -E 'tests passed|No tests were found' "$f" | tail -1)"
+done
+for f in "$LOGS"/not-started-*.txt; do
+  [ -f "$f" ] || continue
+  printf '%-28s run once more, as Wine did not start them: %s\n' "$(basename "$f" .txt | sed 's/^not-started-//')" \
+    "$(paste -sd ' ' "$f")"
 done
 if [ ${#failed[@]} -ne 0 ]; then
   echo "FAILED: ${failed[*]}"

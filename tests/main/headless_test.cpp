@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <string>
 #include <vector>
@@ -65,7 +66,9 @@ TEST_F(HeadlessMode, StopEventEndsTheModeAfterStatusLines) {
   };
   const int code = run_headless({}, dependencies(session));
   // The event lives on while the session's handle is open; the next test needs a new one.
-  session_ended->get_future().wait();
+  // The session sets it within its own 20 s limit for the status line.
+  ASSERT_EQ(session_ended->get_future().wait_for(std::chrono::seconds(40)), std::future_status::ready)
+      << "the scripted session never ended";
 
   EXPECT_EQ(code, exit_success);
   const std::string line = "\ryaw=  +1.5 pitch= -12.3 roll=  +0.0  fps=30.0  ";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "f9_probe.h"
 #include "platform/named_event.h"
 #include "platform/system_error.h"
 #include "support/child_process.h"
@@ -126,6 +127,8 @@ TEST_F(VeltraneProcess, ModesWithoutLoggingLeaveTheLogUntouched) {
 }
 
 TEST_F(VeltraneProcess, StartWithoutDummyWarnsInANewLogAndReportsTheSessionsError) {
+  // A tracker that ended just before (another test's) may still hold F9 under Wine.
+  ASSERT_TRUE(f9_free()) << "F9 stayed registered after an earlier tracker ended";
   // The runtime lies beside the executable; the models do not.
   sandbox.add_from_bin("onnxruntime.dll");
   write_log("a line of the previous run\n");

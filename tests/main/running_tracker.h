@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "f9_probe.h"
 #include "support/child_process.h"
 #include "support/test_folder.h"
 
@@ -70,8 +71,13 @@ class RunningTracker : public ::testing::Test {
     EXPECT_EQ(signal.exit_code, 0u);
     EXPECT_EQ(signal.err, "Stop signal sent.\n");
     EXPECT_EQ(signal.out, "");
-    return tracker.wait(hang_limit);
+    auto result = tracker.wait(hang_limit);
+    EXPECT_TRUE(f9_free()) << "F9 stayed registered after the tracker ended";
+    return result;
   }
+
+  // However a test's tracker ended, the next test's tracker finds F9 free.
+  void TearDown() override { EXPECT_TRUE(f9_free()) << "F9 stayed registered after the tracker ended"; }
 
   veltrane::testing::TestFolder folder;
   veltrane::testing::ProcessSandbox sandbox{folder.path()};

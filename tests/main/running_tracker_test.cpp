@@ -32,6 +32,19 @@ TEST_F(RunningTracker, StopEndsTrackingWithTheClosingLines) {
   EXPECT_TRUE(std::regex_match(without_log_lines(result.err), shell_texts)) << result.err;
 }
 
+TEST_F(RunningTracker, ATrackerStartedRightAfterAnotherHasEndedTakesF9) {
+  const std::string warning = "could not register F9 recenter hotkey";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto tracker = start_tracker(Face::Shown);
+    ASSERT_TRUE(tracker);
+    ASSERT_TRUE(tracker->wait_for_err("\ryaw=", hang_limit)) << tracker->err_so_far();
+    const auto result = stop(*tracker);
+    EXPECT_EQ(result.exit_code, 0u) << result.err;
+    EXPECT_EQ(result.err.find(warning), std::string::npos) << result.err;
+  }
+}
+
 TEST_F(RunningTracker, RecenterIsTakenAtTheNextFrameWithAFace) {
   auto event = NamedEvent::create(recenter_event_name, platform::NameApi::Wide);
   ASSERT_TRUE(event);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,8 @@ struct Child::State {
   std::string err;
   std::thread out_reader;
   std::thread err_reader;
+  int readers_done = 0;  // under mutex
+  std::atomic<bool> stop_reading{false};
 };
 
 namespace {
@@ -68,17 +71,62 @@ std::vector<wchar_t> environment_block(const std::map<std::wstring, std::wstring
   return block;
 }
 
-void read_all(HANDLE pipe, std::string& into, std::mutex& mutex, std::condition_variable& grew) {
+// Reads until every process holding the pipe's write end has ended, or until told to
+// stop once nothing is left to read. Polling rather than a blocking read, so that a
+// process that inherited the pipe and lives on (under Wine, the desktop process it
+// may start for the child) cannot hold the test.
+void read_all(HANDLE pipe, std::string& into, Child::State& state) {
   char buffer[4096];
-  DWORD n = 0;
-  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) break;  // the writers have gone
+    if (available == 0) {
+      if (state.stop_reading.load()) break;
+      Sleep(2);
+      continue;
+    }
+    DWORD n = 0;
+    if (!ReadFile(pipe, buffer, available < sizeof buffer ? available : sizeof buffer, &n, nullptr) || n == 0) break;
     {
-      std::lock_guard lock(mutex);
+      std::lock_guard lock(state.mutex);
       into.append(buffer, n);
     }
-    grew.notify_all();
+    state.grew.notify_all();
   }
   CloseHandle(pipe);
+  {
+    std::lock_guard lock(state.mutex);
+    ++state.readers_done;
+  }
+  state.grew.notify_all();
+}
+
+// After the child has ended: its output is complete once the pipes end, which a
+// process that inherited them delays. Past the limit the reading stops.
+constexpr auto pipe_end_limit = std::chrono::seconds(5);
+
+void finish_reading(Child::State& state) {
+  {
+    std::unique_lock lock(state.mutex);
+    state.grew.wait_for(lock, pipe_end_limit, [&] { return state.readers_done == 2; });
+  }
+  state.stop_reading = true;
+  if (state.out_reader.joinable()) state.out_reader.join();
+  if (state.err_reader.joinable()) state.err_reader.join();
+}
+
+
+// The test's own standard streams (ctest's pipes) are not for its children: one that
+// lives on, or a process it starts in turn, would keep ctest waiting for their end.
+void keep_own_streams_from_children() {
+  static const bool done = [] {
+    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+      const HANDLE handle = GetStdHandle(which);
+      if (handle != nullptr && handle != INVALID_HANDLE_VALUE) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+    }
+    return true;
+  }();
+  (void)done;
 }
 
 }  // namespace
@@ -86,6 +134,7 @@ void read_all(HANDLE pipe, std::string& into, std::mutex& mutex, std::condition_
 Child::Child(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 std::unique_ptr<Child> Child::start(const std::filesystem::path& program, const ChildOptions& options) {
+  keep_own_streams_from_children();
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE out_read, out_write, err_read, err_write, in_read, in_write;
   CreatePipe(&out_read, &out_write, &inherit, 0);
@@ -125,8 +174,8 @@ std::unique_ptr<Child> Child::start(const std::filesystem::path& program, const 
     WriteFile(in_write, options.stdin_bytes.data(), static_cast<DWORD>(options.stdin_bytes.size()), &written, nullptr);
   CloseHandle(in_write);
   State* s = state.get();
-  s->out_reader = std::thread([s, out_read] { read_all(out_read, s->out, s->mutex, s->grew); });
-  s->err_reader = std::thread([s, err_read] { read_all(err_read, s->err, s->mutex, s->grew); });
+  s->out_reader = std::thread([s, out_read] { read_all(out_read, s->out, *s); });
+  s->err_reader = std::thread([s, err_read] { read_all(err_read, s->err, *s); });
   return std::unique_ptr<Child>(new Child(std::move(state)));
 }
 
@@ -153,8 +202,7 @@ ChildResult Child::wait(std::chrono::milliseconds limit) {
   GetExitCodeProcess(state_->process.hProcess, &code);
   result.exit_code = code;
   // The pipes end when the child and every process that inherited them have ended.
-  if (state_->out_reader.joinable()) state_->out_reader.join();
-  if (state_->err_reader.joinable()) state_->err_reader.join();
+  finish_reading(*state_);
   std::lock_guard lock(state_->mutex);
   result.out = state_->out;
   result.err = state_->err;
@@ -166,8 +214,7 @@ Child::~Child() {
     TerminateProcess(state_->process.hProcess, 259);
     WaitForSingleObject(state_->process.hProcess, INFINITE);
   }
-  if (state_->out_reader.joinable()) state_->out_reader.join();
-  if (state_->err_reader.joinable()) state_->err_reader.join();
+  finish_reading(*state_);
   CloseHandle(state_->process.hProcess);
   CloseHandle(state_->process.hThread);
 }
