@@ -1,18 +1,22 @@
 # Third-party pieces, all fetched by tools/setup.sh into VELTRANE_DEPS or installed by apt.
 
-if(NOT EXISTS "${VELTRANE_DEPS}/onnxruntime/include/onnxruntime_c_api.h")
-  message(FATAL_ERROR "ONNX Runtime is missing from ${VELTRANE_DEPS}: run tools/setup.sh first")
+# The npm release of onnxruntime-node whose libraries both builds ship; tools/setup.sh
+# reads the version from this line and fetches it into a folder of its own.
+set(VELTRANE_ONNXRUNTIME_VERSION 1.23.2)
+set(VELTRANE_ONNXRUNTIME "${VELTRANE_DEPS}/onnxruntime-${VELTRANE_ONNXRUNTIME_VERSION}")
+if(NOT EXISTS "${VELTRANE_ONNXRUNTIME}/include/onnxruntime_c_api.h")
+  message(FATAL_ERROR "ONNX Runtime ${VELTRANE_ONNXRUNTIME_VERSION} is missing from ${VELTRANE_DEPS}: run tools/setup.sh first")
 endif()
 
 # ONNX Runtime is loaded at run time; only its C API header is compiled against.
 add_library(veltrane_onnxruntime_headers INTERFACE)
-target_include_directories(veltrane_onnxruntime_headers SYSTEM INTERFACE "${VELTRANE_DEPS}/onnxruntime/include")
+target_include_directories(veltrane_onnxruntime_headers SYSTEM INTERFACE "${VELTRANE_ONNXRUNTIME}/include")
 
 # The runtime library files that must lie beside every executable that loads it.
 if(WIN32)
-  file(GLOB VELTRANE_RUNTIME_FILES "${VELTRANE_DEPS}/onnxruntime/win/*.dll")
+  file(GLOB VELTRANE_RUNTIME_FILES "${VELTRANE_ONNXRUNTIME}/win/*.dll")
 else()
-  set(VELTRANE_RUNTIME_FILES "${VELTRANE_DEPS}/onnxruntime/linux/libonnxruntime.so.1")
+  set(VELTRANE_RUNTIME_FILES "${VELTRANE_ONNXRUNTIME}/linux/libonnxruntime.so.1")
 endif()
 file(COPY ${VELTRANE_RUNTIME_FILES} DESTINATION "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
 

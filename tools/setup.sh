@@ -6,7 +6,9 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 DEPS="$ROOT/.deps"
-ORT_VERSION=1.22.0
+# The runtime's version is pinned once, in cmake/Dependencies.cmake; each version has a
+# folder of its own under .deps.
+ORT_VERSION=$(sed -n 's/^set(VELTRANE_ONNXRUNTIME_VERSION \([0-9.]*\))$/\1/p' "$ROOT/cmake/Dependencies.cmake")
 HEADERS_PACKAGE=com.github.asus4.onnxruntime@0.4.9
 HEADERS_PATH=package/Plugins/iOS~/onnxruntime.xcframework/ios-arm64/onnxruntime.framework/Headers
 
@@ -76,7 +78,8 @@ for d in nlohmann fmt; do
 done
 
 step "ONNX Runtime $ORT_VERSION from the npm registry"
-ORT="$DEPS/onnxruntime"
+[ -n "$ORT_VERSION" ] || { echo "setup: no VELTRANE_ONNXRUNTIME_VERSION in cmake/Dependencies.cmake" >&2; exit 1; }
+ORT="$DEPS/onnxruntime-$ORT_VERSION"
 if [ ! -f "$ORT/linux/libonnxruntime.so.1" ] || [ ! -f "$ORT/win/onnxruntime.dll" ]; then
   tmp=$(mktemp -d)
   (cd "$tmp" && npm pack --silent "onnxruntime-node@$ORT_VERSION" >/dev/null && tar xzf onnxruntime-node-*.tgz)

@@ -11,6 +11,7 @@ namespace {
 // The CPU provider's own memory arena stays off: the runtime's default allocator serves.
 constexpr int cpu_use_arena = 0;
 constexpr int dml_device_id = 0;
+constexpr const char* intra_op_spinning_key = "session.intra_op.allow_spinning";
 
 std::optional<std::string> append_provider(const OrtApi& ort, detail::AppendProvider append, const char* export_name,
                                            OrtSessionOptions* options, int argument) {
@@ -86,6 +87,13 @@ std::expected<OnnxSession, EngineError> build_onnx_session(const std::filesystem
 
   if (auto failure = detail::failure_text(ort, ort.SetSessionGraphOptimizationLevel(options.get(), ORT_ENABLE_ALL))) {
     return std::unexpected(EngineError::make("opt level: {}", *failure));
+  }
+  // The intra-op threads would otherwise spin while idle between runs: at 30 frames a
+  // second that costs about twice the CPU per frame, and beside a game on two free
+  // cores the tracker all but stops. Thread counts stay the runtime's own.
+  if (auto failure =
+          detail::failure_text(ort, ort.AddSessionConfigEntry(options.get(), intra_op_spinning_key, "0"))) {
+    return std::unexpected(EngineError::make("session config: {}", *failure));
   }
 
   const ProviderAttempt cpu = [&] {

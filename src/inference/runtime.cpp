@@ -3,7 +3,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "inference/dxcore_fallback.h"
 #include "inference/onnx_runtime.h"
 #include "inference/runtime.h"
 #include "log/log.h"
@@ -113,7 +112,6 @@ std::expected<detail::Runtime, std::string> load_runtime() {
   runtime.library.emplace(std::move(*library));
   runtime.append_cpu = reinterpret_cast<detail::AppendProvider>(runtime.library->symbol(detail::cpu_provider_export));
   runtime.append_dml = reinterpret_cast<detail::AppendProvider>(runtime.library->symbol(detail::dml_provider_export));
-  install_dxcore_fallback();
   if (auto failure = detail::failure_text(*api, api->CreateEnvWithCustomLogger(forward_runtime_record, nullptr,
                                                                               least_severity_logged(),
                                                                               environment_name, &runtime.env))) {
