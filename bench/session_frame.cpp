@@ -105,14 +105,23 @@ constexpr std::uint32_t height = 480;
 constexpr int warm_frames = 30;
 constexpr int measured_frames = 300;
 
+// A frame with the detail a webcam sees, as in decode.cpp (ramps with fine grain), so
+// the MJPEG decode costs what a real frame's does. The background stays below a
+// channel mean of one half and the face rectangle above it, so the test detector
+// still finds exactly the rectangle.
 std::vector<std::uint8_t> face_picture() {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3, 40);
-  for (std::uint32_t y = 140; y < 340; ++y) {
-    for (std::uint32_t x = 240; x < 400; ++x) {
-      auto* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-      p[0] = 220;
-      p[1] = 180;
-      p[2] = 150;
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(static_cast<std::size_t>(width) * height * 3);
+  std::uint32_t noise = 12345;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      noise = noise * 1103515245 + 12345;
+      const auto grain = noise >> 27;  // 0 to 31
+      const bool face = y >= 140 && y < 340 && x >= 240 && x < 400;
+      const std::uint32_t base = face ? 150 : 10;
+      rgb.push_back(static_cast<std::uint8_t>(base + 30 + x * 40 / width + grain));
+      rgb.push_back(static_cast<std::uint8_t>(base + 10 + y * 40 / height + grain));
+      rgb.push_back(static_cast<std::uint8_t>(base + (x + y) * 30 / (width + height) + grain));
     }
   }
   return rgb;
