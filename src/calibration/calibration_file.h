@@ -59,8 +59,9 @@ std::filesystem::path calibration_path();
 
 // The file's text as the reader accepts it: an object with the six required keys
 // (and any of the other six) in any order, or an array of 6 to 12 numbers in field
-// order. Anything else, a byte-order mark, bytes that are not UTF-8, a known key twice
-// or a value that is not a number, gives nothing.
+// order. Anything else, a byte-order mark, bytes that are not UTF-8, a NUL byte, a
+// known key twice, or a value that is not a number or gives no finite float, gives
+// nothing.
 std::optional<Calibration> parse_calibration(std::string_view text);
 // Reads the whole file and parses it; a file that cannot be read gives nothing.
 std::optional<Calibration> read_calibration_file(const std::filesystem::path& path);
