@@ -14,8 +14,8 @@ add_library(veltrane_imgui STATIC
   "${VELTRANE_IMGUI_DIR}/imgui_tables.cpp"
   "${VELTRANE_IMGUI_DIR}/imgui_widgets.cpp")
 target_include_directories(veltrane_imgui SYSTEM PUBLIC "${VELTRANE_IMGUI_DIR}")
-# Only the current key input interface.
-target_compile_definitions(veltrane_imgui PUBLIC IMGUI_DISABLE_OBSOLETE_KEYIO)
+# Only the current key input interface; ImVec2 arithmetic for the drawing code.
+target_compile_definitions(veltrane_imgui PUBLIC IMGUI_DISABLE_OBSOLETE_KEYIO IMGUI_DEFINE_MATH_OPERATORS)
 target_compile_options(veltrane_imgui PRIVATE -w)
 
 if(WIN32)
