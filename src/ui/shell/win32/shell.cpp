@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/file_replace.h"
 #include "platform/system_error.h"
@@ -101,41 +102,19 @@ std::expected<void, std::string> create_renderer(HWND hwnd, Renderer& renderer) 
 
 // A 32-bit icon with its alpha, from RGBA rows.
 HICON make_icon(const Icon& icon) {
-  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) {
-    return nullptr;
+  const std::size_t pixels = std::size_t{icon.width} * icon.height;
+  if (pixels == 0 || icon.rgba.size() != pixels * 4) return nullptr;
+  std::vector<std::uint8_t> bgra(pixels * 4);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    bgra[i * 4 + 0] = icon.rgba[i * 4 + 2];
+    bgra[i * 4 + 1] = icon.rgba[i * 4 + 1];
+    bgra[i * 4 + 2] = icon.rgba[i * 4 + 0];
+    bgra[i * 4 + 3] = icon.rgba[i * 4 + 3];
   }
-  BITMAPV5HEADER header{};
-  header.bV5Size = sizeof(header);
-  header.bV5Width = static_cast<LONG>(icon.width);
-  header.bV5Height = -static_cast<LONG>(icon.height);
-  header.bV5Planes = 1;
-  header.bV5BitCount = 32;
-  header.bV5Compression = BI_BITFIELDS;
-  header.bV5RedMask = 0x00FF0000;
-  header.bV5GreenMask = 0x0000FF00;
-  header.bV5BlueMask = 0x000000FF;
-  header.bV5AlphaMask = 0xFF000000;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
-  ReleaseDC(nullptr, screen);
-  if (!colour) return nullptr;
-  auto* out = static_cast<std::uint8_t*>(bits);
-  for (std::size_t i = 0; i < std::size_t{icon.width} * icon.height; ++i) {
-    out[i * 4 + 0] = icon.rgba[i * 4 + 2];
-    out[i * 4 + 1] = icon.rgba[i * 4 + 1];
-    out[i * 4 + 2] = icon.rgba[i * 4 + 0];
-    out[i * 4 + 3] = icon.rgba[i * 4 + 3];
-  }
-  HBITMAP mask = CreateBitmap(static_cast<int>(icon.width), static_cast<int>(icon.height), 1, 1, nullptr);
-  ICONINFO info{};
-  info.fIcon = TRUE;
-  info.hbmMask = mask;
-  info.hbmColor = colour;
-  HICON handle = CreateIconIndirect(&info);
-  DeleteObject(mask);
-  DeleteObject(colour);
-  return handle;
+  // The alpha decides what shows; the AND mask lets everything through.
+  const std::vector<std::uint8_t> mask(((icon.width + 15) / 16) * 2 * icon.height, 0);
+  return CreateIcon(GetModuleHandleW(nullptr), static_cast<int>(icon.width), static_cast<int>(icon.height), 1, 32,
+                    mask.data(), bgra.data());
 }
 
 DWORD window_style(const WindowOptions& options) {
