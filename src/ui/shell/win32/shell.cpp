@@ -34,6 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr UINT default_dpi = 96;
+constexpr auto minimised_poll = std::chrono::milliseconds(100);
 constexpr wchar_t class_name[] = L"VeltraneWindow";
 
 std::string system_text(DWORD code) { return platform::system_message(code); }
@@ -176,6 +177,8 @@ class Window {
 Window::~Window() {
   if (dx11_backend_) ImGui_ImplDX11_Shutdown();
   if (win32_backend_) ImGui_ImplWin32_Shutdown();
+  // The window's last messages must not reach the backend that is gone.
+  win32_backend_ = false;
   if (imgui_) ImGui::DestroyContext(imgui_);
   if (hwnd_) DestroyWindow(hwnd_);
   if (class_registered_) UnregisterClassW(class_name, instance_);
@@ -222,6 +225,10 @@ LRESULT Window::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_CLOSE:
       // Saved and destroyed by the frame loop, which still needs the window's placement.
+      close_requested_ = true;
+      return 0;
+    case WM_DESTROY:
+      // Destroyed by someone else: the run ends with the window.
       close_requested_ = true;
       return 0;
     case WM_ERASEBKGND:
@@ -397,6 +404,11 @@ std::expected<void, std::string> Window::run(const AppCreator& create) {
     if (quit) break;
     const auto now = Clock::now();
     if (!pacer.due(now)) continue;
+    if (IsIconic(hwnd_)) {
+      // Nothing to see while minimised: look again a little later, or on input.
+      pacer.frame_drawn(now, minimised_poll);
+      continue;
+    }
 
     if (pending_dpi_ != 0) {
       apply_scale(pending_dpi_);
