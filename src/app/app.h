@@ -13,7 +13,7 @@
 
 #include "output/freetrack_output.h"
 #include "tracking/pipeline/session.h"
-#include "tracking/pipeline/session_records.h"
+#include "tracking/records/session_records.h"
 #include "ui/shell/shell.h"
 #include "wink/wink_config.h"
 
