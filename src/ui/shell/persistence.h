@@ -25,7 +25,7 @@ struct PlacementSlot {
   std::optional<Placement> saved;
 };
 
-// Adds the "[Window][Placement]"-style section handler to the context; the slot must
+// Adds the "[Shell][Placement]" section handler to the context; the slot must
 // outlive the context.
 void register_placement_handler(ImGuiContext& context, PlacementSlot& slot);
 

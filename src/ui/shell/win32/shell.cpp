@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/file_replace.h"
 #include "platform/system_error.h"
@@ -33,6 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr UINT default_dpi = 96;
+constexpr auto minimised_poll = std::chrono::milliseconds(100);
 constexpr wchar_t class_name[] = L"VeltraneWindow";
 
 std::string system_text(DWORD code) { return platform::system_message(code); }
@@ -101,41 +103,19 @@ std::expected<void, std::string> create_renderer(HWND hwnd, Renderer& renderer) 
 
 // A 32-bit icon with its alpha, from RGBA rows.
 HICON make_icon(const Icon& icon) {
-  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) {
-    return nullptr;
+  const std::size_t pixels = std::size_t{icon.width} * icon.height;
+  if (pixels == 0 || icon.rgba.size() != pixels * 4) return nullptr;
+  std::vector<std::uint8_t> bgra(pixels * 4);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    bgra[i * 4 + 0] = icon.rgba[i * 4 + 2];
+    bgra[i * 4 + 1] = icon.rgba[i * 4 + 1];
+    bgra[i * 4 + 2] = icon.rgba[i * 4 + 0];
+    bgra[i * 4 + 3] = icon.rgba[i * 4 + 3];
   }
-  BITMAPV5HEADER header{};
-  header.bV5Size = sizeof(header);
-  header.bV5Width = static_cast<LONG>(icon.width);
-  header.bV5Height = -static_cast<LONG>(icon.height);
-  header.bV5Planes = 1;
-  header.bV5BitCount = 32;
-  header.bV5Compression = BI_BITFIELDS;
-  header.bV5RedMask = 0x00FF0000;
-  header.bV5GreenMask = 0x0000FF00;
-  header.bV5BlueMask = 0x000000FF;
-  header.bV5AlphaMask = 0xFF000000;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
-  ReleaseDC(nullptr, screen);
-  if (!colour) return nullptr;
-  auto* out = static_cast<std::uint8_t*>(bits);
-  for (std::size_t i = 0; i < std::size_t{icon.width} * icon.height; ++i) {
-    out[i * 4 + 0] = icon.rgba[i * 4 + 2];
-    out[i * 4 + 1] = icon.rgba[i * 4 + 1];
-    out[i * 4 + 2] = icon.rgba[i * 4 + 0];
-    out[i * 4 + 3] = icon.rgba[i * 4 + 3];
-  }
-  HBITMAP mask = CreateBitmap(static_cast<int>(icon.width), static_cast<int>(icon.height), 1, 1, nullptr);
-  ICONINFO info{};
-  info.fIcon = TRUE;
-  info.hbmMask = mask;
-  info.hbmColor = colour;
-  HICON handle = CreateIconIndirect(&info);
-  DeleteObject(mask);
-  DeleteObject(colour);
-  return handle;
+  // The alpha decides what shows; the AND mask lets everything through.
+  const std::vector<std::uint8_t> mask(((icon.width + 15) / 16) * 2 * icon.height, 0);
+  return CreateIcon(GetModuleHandleW(nullptr), static_cast<int>(icon.width), static_cast<int>(icon.height), 1, 32,
+                    mask.data(), bgra.data());
 }
 
 DWORD window_style(const WindowOptions& options) {
@@ -197,6 +177,8 @@ class Window {
 Window::~Window() {
   if (dx11_backend_) ImGui_ImplDX11_Shutdown();
   if (win32_backend_) ImGui_ImplWin32_Shutdown();
+  // The window's last messages must not reach the backend that is gone.
+  win32_backend_ = false;
   if (imgui_) ImGui::DestroyContext(imgui_);
   if (hwnd_) DestroyWindow(hwnd_);
   if (class_registered_) UnregisterClassW(class_name, instance_);
@@ -243,6 +225,10 @@ LRESULT Window::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_CLOSE:
       // Saved and destroyed by the frame loop, which still needs the window's placement.
+      close_requested_ = true;
+      return 0;
+    case WM_DESTROY:
+      // Destroyed by someone else: the run ends with the window.
       close_requested_ = true;
       return 0;
     case WM_ERASEBKGND:
@@ -418,6 +404,11 @@ std::expected<void, std::string> Window::run(const AppCreator& create) {
     if (quit) break;
     const auto now = Clock::now();
     if (!pacer.due(now)) continue;
+    if (IsIconic(hwnd_)) {
+      // Nothing to see while minimised: look again a little later, or on input.
+      pacer.frame_drawn(now, minimised_poll);
+      continue;
+    }
 
     if (pending_dpi_ != 0) {
       apply_scale(pending_dpi_);
