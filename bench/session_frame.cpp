@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "camera/decode_frame.h"
-#include "camera/scripted_camera.h"
 #include "inference/onnx_runtime.h"
 #include "platform/process_paths.h"
+#include "support/scripted_camera.h"
 #include "tracking/pipeline/chw_tensor.h"
 #include "tracking/pipeline/face_detection.h"
 #include "tracking/pipeline/head_pose.h"
