@@ -1,13 +1,16 @@
 #pragma once
 // What the entry point reaches outside this module and a test may replace: the two
-// standard streams and the bodies of the threads that the headless mode starts. The
-// defaults are the program's own.
+// standard streams, the bodies of the threads that the headless mode starts, and the
+// calibration overlay's window and transparency thread. The defaults are the
+// program's own; the overlay's window is given by the executable, which links the
+// window shell.
 #include <functional>
 #include <string_view>
 
 #include "main/engine_links.h"
 #include "main/recenter_hotkey.h"
 #include "platform/console.h"
+#include "platform/overlay_transparency.h"
 
 namespace veltrane::main {
 
@@ -21,6 +24,9 @@ struct Dependencies {
   Console console;
   std::function<void(SessionParams)> headless_session_thread = main::headless_session_thread;
   std::function<void()> recenter_hotkey_thread = recenter_hotkey_loop;
+  // Runs the overlay's window until it closes; without one the mode ends at once.
+  std::function<void()> calibration_window;
+  std::function<void()> overlay_transparency_thread = platform::make_overlay_transparent;
 };
 
 }  // namespace veltrane::main
