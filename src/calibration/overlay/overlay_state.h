@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calibration/calibration_run.h"
-#include "tracking/pipeline/raw_pose.h"
+#include "tracking/records/raw_pose_layout.h"
 
 namespace veltrane::calibration::overlay {
 
