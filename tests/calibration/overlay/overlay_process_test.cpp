@@ -164,19 +164,19 @@ TEST_F(OverlayProcess, ATopmostPopupOverTheScreenKeyedOnBlackThatEscapeCloses) {
 
 TEST_F(OverlayProcess, AnAcceptedRunSavesItsFilesAndClosesItself) {
   ASSERT_NO_FATAL_FAILURE(start());
-  look_and_click(calibration::testing::example_samples());
+  look_and_click(calibration::test_runs::example_samples());
   const auto result = child->wait(10s);
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0u);
-  EXPECT_EQ(veltrane::testing::read_file(file("calibration.json")), calibration::testing::example_calibration_text);
+  EXPECT_EQ(veltrane::testing::read_file(file("calibration.json")), calibration::test_runs::example_calibration_text);
   EXPECT_EQ(veltrane::testing::read_file(file("calibration_samples.txt")),
-            calibration::testing::example_samples_report);
+            calibration::test_runs::example_samples_report);
   EXPECT_FALSE(std::filesystem::exists(file("calibration_debug.txt")));
 }
 
 TEST_F(OverlayProcess, ARejectedRunLeavesItsReportAndSpaceStartsAgain) {
   ASSERT_NO_FATAL_FAILURE(start());
-  auto reversed = calibration::testing::example_samples();
+  auto reversed = calibration::test_runs::example_samples();
   reversed[4].yaw = -40.3f;
   reversed[5].yaw = -41.9f;
   look_and_click(reversed);
@@ -189,11 +189,11 @@ TEST_F(OverlayProcess, ARejectedRunLeavesItsReportAndSpaceStartsAgain) {
 
   press_key(VK_SPACE);
   std::this_thread::sleep_for(100ms);
-  look_and_click(calibration::testing::example_samples());
+  look_and_click(calibration::test_runs::example_samples());
   const auto result = child->wait(10s);
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0u);
-  EXPECT_EQ(veltrane::testing::read_file(file("calibration.json")), calibration::testing::example_calibration_text);
+  EXPECT_EQ(veltrane::testing::read_file(file("calibration.json")), calibration::test_runs::example_calibration_text);
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(OverlayFrames, APoseBeyondNinetyDegreesOrNotANumberIsNotBuffered) {
 // A tracker that publishes no number for a dot must not give an accepted run a
 // calibration file the tracker refuses.
 TEST_F(OverlayFrames, NoRunSavesAValueThatIsNotANumber) {
-  const auto looks = calibration::testing::example_samples();
+  const auto looks = calibration::test_runs::example_samples();
   for (const auto& look : looks) {
     d.pose = RawPose{nan, nan, nan};
     d.frame(shown() + 440ms);
@@ -171,7 +171,7 @@ TEST_F(OverlayFrames, NoRunSavesAValueThatIsNotANumber) {
   }
   ASSERT_TRUE(d.overlay.done);
   EXPECT_EQ(veltrane::testing::read_file(folder / "calibration.json"),
-            calibration::testing::example_calibration_text);
+            calibration::test_runs::example_calibration_text);
 }
 
 TEST_F(OverlayFrames, AFrameWithoutAPoseKeepsTheHoldAndItsPoses) {
@@ -243,7 +243,7 @@ TEST_F(OverlayFrames, SpaceRestartsOnlyARejectedRun) {
 }
 
 TEST_F(OverlayFrames, AnAcceptedRunShowsItsScreenAndClosesAfterOnePointSixSeconds) {
-  const auto looks = calibration::testing::example_samples();
+  const auto looks = calibration::test_runs::example_samples();
   for (const auto& look : looks) capture_next({look.yaw, look.pitch, look.roll});
   // The sixth capture's frame still paints the dot screen: six captured dots, nothing else.
   EXPECT_EQ(d.painter.count(Shape::Kind::Filled), 6u);
@@ -254,7 +254,7 @@ TEST_F(OverlayFrames, AnAcceptedRunShowsItsScreenAndClosesAfterOnePointSixSecond
   EXPECT_EQ(d.overlay.completed_at, OverlayDriver::start + at);
   EXPECT_EQ(d.overlay.samples, looks);
   EXPECT_EQ(veltrane::testing::read_file(folder / "calibration_samples.txt"),
-            calibration::testing::example_samples_report);
+            calibration::test_runs::example_samples_report);
 
   const int reads = d.pose_reads;
   d.frame(at + 1600ms, {.space = true, .click = true});

@@ -12,9 +12,9 @@
 namespace veltrane::calibration {
 namespace {
 
-using testing::capture_warnings;
-using testing::looks;
-using testing::Look;
+using test_runs::capture_warnings;
+using test_runs::looks;
+using test_runs::Look;
 
 TEST(FixedText, RoundsTheExactValueTiesToEvenAndSpellsNonNumbers) {
   constexpr float nan = std::numeric_limits<float>::quiet_NaN();
@@ -46,9 +46,9 @@ TEST(CalibrationError, TextsNameTheRoundedSpan) {
 }
 
 TEST(ComputeCalibration, TheExampleRunGivesItsCalibration) {
-  const auto result = compute_calibration(testing::example_samples());
+  const auto result = compute_calibration(test_runs::example_samples());
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(calibration_text(*result), testing::example_calibration_text);
+  EXPECT_EQ(calibration_text(*result), test_runs::example_calibration_text);
 }
 
 // Looks with wide sides, so only the centre decides: sides at yaw -30/+30, pitch +20/-20.

@@ -11,8 +11,8 @@ namespace veltrane::calibration::overlay {
 namespace {
 
 namespace fs = std::filesystem;
-using calibration::testing::capture_warnings;
-using calibration::testing::example_samples;
+using calibration::test_runs::capture_warnings;
+using calibration::test_runs::example_samples;
 using veltrane::testing::ExecutableFolderOverride;
 using veltrane::testing::read_file;
 using veltrane::testing::TestFolder;
@@ -30,8 +30,8 @@ TEST(FinishRun, AnAcceptedRunSavesTheCalibrationAndItsReport) {
   ExecutableFolderOverride beside(folder.path());
   auto warnings = capture_warnings();
   EXPECT_TRUE(finish_run(example_samples()).has_value());
-  EXPECT_EQ(read_file(folder / "calibration.json"), calibration::testing::example_calibration_text);
-  EXPECT_EQ(read_file(folder / "calibration_samples.txt"), calibration::testing::example_samples_report);
+  EXPECT_EQ(read_file(folder / "calibration.json"), calibration::test_runs::example_calibration_text);
+  EXPECT_EQ(read_file(folder / "calibration_samples.txt"), calibration::test_runs::example_samples_report);
   EXPECT_FALSE(fs::exists(folder / "calibration_debug.txt"));
   EXPECT_TRUE(warnings->empty());
 }
@@ -73,7 +73,7 @@ TEST(FinishRun, WithoutTheExecutablesFolderNoReportIsWritten) {
     EXPECT_FALSE(finish_run(reversed_samples()).has_value());
   }
   fs::current_path(previous);
-  EXPECT_EQ(read_file(folder / "calibration.json"), calibration::testing::example_calibration_text);
+  EXPECT_EQ(read_file(folder / "calibration.json"), calibration::test_runs::example_calibration_text);
   EXPECT_FALSE(fs::exists(folder / "calibration_samples.txt"));
   EXPECT_FALSE(fs::exists(folder / "calibration_debug.txt"));
 }

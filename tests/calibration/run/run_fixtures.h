@@ -9,7 +9,7 @@
 #include "calibration/calibration_run.h"
 #include "log/log.h"
 
-namespace veltrane::calibration::testing {
+namespace veltrane::calibration::test_runs {
 
 struct Look {
   float yaw;
@@ -75,4 +75,4 @@ inline std::shared_ptr<std::vector<std::string>> capture_warnings() {
   return lines;
 }
 
-}  // namespace veltrane::calibration::testing
+}  // namespace veltrane::calibration::test_runs
