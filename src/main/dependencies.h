@@ -1,10 +1,12 @@
 #pragma once
 // What the entry point reaches outside this module and a test may replace: the two
-// standard streams, the bodies of the threads that the headless mode starts, and the
-// calibration overlay's window and transparency thread. The defaults are the
-// program's own; the overlay's window is given by the executable, which links the
-// window shell.
+// standard streams, the bodies of the threads that the headless mode starts, the main
+// window, and the calibration overlay's window and transparency thread. The defaults
+// are the program's own, except the two windows, which veltrane.exe's own entry
+// supplies (the windows and their toolkit live outside this module).
+#include <expected>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "main/engine_links.h"
@@ -24,6 +26,10 @@ struct Dependencies {
   Console console;
   std::function<void(SessionParams)> headless_session_thread = main::headless_session_thread;
   std::function<void()> recenter_hotkey_thread = recenter_hotkey_loop;
+  // Runs the main window until it closes; the shell's error text when it cannot start.
+  std::function<std::expected<void, std::string>()> main_window = [] {
+    return std::expected<void, std::string>(std::unexpected(std::string("no main window in this program")));
+  };
   // Runs the overlay's window until it closes; without one the mode ends at once.
   std::function<void()> calibration_window;
   std::function<void()> overlay_transparency_thread = platform::make_overlay_transparent;
