@@ -109,6 +109,7 @@ TEST_F(ImGuiFrames, TheFontDrawsTheDashAndTheBullet) {
 // Premultiplied colours over the black clear are drawn opaque: the same pixels.
 TEST_F(ImGuiFrames, ShapesAndTextsLieCentredOnTheirAnchorsInOpaqueColours) {
   overlay.dot_index = 1;
+  overlay.last_pose = RawPose{1.0f, 2.0f, 3.0f};  // the pose read: still
   overlay.steady_since = start;
   frame(700ms, 1920, 1080, 1.0f);
   for (int alpha : alphas()) EXPECT_TRUE(alpha == 255 || alpha == 0) << alpha;  // anti-aliased fringes fade out
