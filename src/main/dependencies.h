@@ -1,8 +1,9 @@
 #pragma once
 // What the entry point reaches outside this module and a test may replace: the two
-// standard streams, the bodies of the threads that the headless mode starts and the
-// main window. The defaults are the program's own, except the main window, which
-// veltrane.exe's own entry supplies (the window and its toolkit live outside this module).
+// standard streams, the bodies of the threads that the headless mode starts, the main
+// window, and the calibration overlay's window and transparency thread. The defaults
+// are the program's own, except the two windows, which veltrane.exe's own entry
+// supplies (the windows and their toolkit live outside this module).
 #include <expected>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "main/engine_links.h"
 #include "main/recenter_hotkey.h"
 #include "platform/console.h"
+#include "platform/overlay_transparency.h"
 
 namespace veltrane::main {
 
@@ -28,6 +30,9 @@ struct Dependencies {
   std::function<std::expected<void, std::string>()> main_window = [] {
     return std::expected<void, std::string>(std::unexpected(std::string("no main window in this program")));
   };
+  // Runs the overlay's window until it closes; without one the mode ends at once.
+  std::function<void()> calibration_window;
+  std::function<void()> overlay_transparency_thread = platform::make_overlay_transparent;
 };
 
 }  // namespace veltrane::main

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "log/log.h"
@@ -14,6 +16,20 @@
 
 namespace veltrane::main {
 namespace {
+
+// The calibration overlay, in this process: no logging, no runtime, no single-instance
+// check. The transparency thread finds the window on its own and is never waited for.
+int run_calibrate(const Dependencies& dependencies) {
+  try {
+    std::thread(dependencies.overlay_transparency_thread).detach();
+  } catch (const std::system_error&) {
+    // Without the thread the overlay only stays opaque.
+  }
+  // Whatever the window shell gives back, a failure to open the window included, the
+  // mode ends normally.
+  if (dependencies.calibration_window) dependencies.calibration_window();
+  return exit_success;
+}
 
 // The single-instance check comes before the log set-up, so a second launch leaves the
 // running instance's log file alone.
@@ -47,8 +63,7 @@ int run(std::span<const Argument> arguments, const Dependencies& dependencies) {
     case Mode::Recenter:
       return run_recenter(dependencies.console);
     case Mode::Calibrate:
-      // The calibration overlay is not built yet. It sets up no logging either way.
-      return exit_success;
+      return run_calibrate(dependencies);
     case Mode::Stop:
       return run_stop(dependencies.console);
     case Mode::Start:

@@ -1,5 +1,6 @@
-// veltrane.exe: the command-line modes and the main window start here.
+// veltrane.exe: the command-line modes, the main window and the calibration overlay start here.
 #include "app/main_window.h"
+#include "calibration/overlay/imgui/overlay_window.h"
 #include "main/entry.h"
 #include "platform/process_entry.h"
 
@@ -8,6 +9,7 @@ int main() {
   const auto arguments = veltrane::platform::process_arguments();
   veltrane::main::Dependencies dependencies;
   dependencies.main_window = [] { return veltrane::app::run_main_window(); };
+  dependencies.calibration_window = veltrane::calibration::overlay::run_overlay_window;
   // Ended here, not by returning: the headless mode's threads may still be running and
   // must not see static objects destroyed under them.
   veltrane::platform::end_process(veltrane::main::run(arguments, dependencies));

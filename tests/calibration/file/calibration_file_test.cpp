@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calibration/calibration_file.h"
+#include "../run/run_fixtures.h"
 #include "support/test_folder.h"
 
 namespace veltrane::calibration {
@@ -18,21 +19,7 @@ constexpr float inf = std::numeric_limits<float>::infinity();
 // The run of the overlay's worked example and the file it writes.
 const Calibration example{1.0f, -3.2f, 0.45f, 3.804994f, 4.1189933f, 1.0f,
                           3.8186157f, 3.7914696f, 4.090909f, 4.1474657f, 11.0f, -20.95f};
-constexpr std::string_view example_text =
-    "{\n"
-    "  \"center_yaw\": 1.0,\n"
-    "  \"center_pitch\": -3.2,\n"
-    "  \"center_roll\": 0.45,\n"
-    "  \"gain_yaw\": 3.804994,\n"
-    "  \"gain_pitch\": 4.1189933,\n"
-    "  \"gain_roll\": 1.0,\n"
-    "  \"gain_yaw_left\": 3.8186157,\n"
-    "  \"gain_yaw_right\": 3.7914696,\n"
-    "  \"gain_pitch_up\": 4.090909,\n"
-    "  \"gain_pitch_down\": 4.1474657,\n"
-    "  \"pitch_top_rel\": 11.0,\n"
-    "  \"yaw_left_rel\": -20.95\n"
-    "}";
+constexpr std::string_view example_text = test_runs::example_calibration_text;
 
 // Equal bit for bit, so -0.0 and 0.0 differ.
 void expect_same_bits(const Calibration& actual, const Calibration& expected) {
