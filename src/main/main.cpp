@@ -1,5 +1,6 @@
 // veltrane.exe: the command-line modes and the main window start here.
 #include "main/entry.h"
+#include "main/process_exit.h"
 #include "platform/process_entry.h"
 
 int main() {
@@ -8,5 +9,5 @@ int main() {
   const veltrane::main::Dependencies dependencies;
   // Ended here, not by returning: the headless mode's threads may still be running and
   // must not see static objects destroyed under them.
-  veltrane::platform::end_process(veltrane::main::run(arguments, dependencies));
+  veltrane::main::end_program(veltrane::main::run(arguments, dependencies));
 }
