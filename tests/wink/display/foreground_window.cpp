@@ -10,8 +10,24 @@ namespace {
 
 constexpr UINT_PTR give_up_timer = 1;
 constexpr UINT life_ms = 60'000;
+// The window comes to the front while its messages are handled: it looks again this often.
+constexpr UINT_PTR front_timer = 2;
+constexpr UINT front_check_ms = 20;
+bool announced = false;
 
 LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_TIMER && wparam == front_timer) {
+    if (GetForegroundWindow() == window) {
+      if (!announced) {
+        std::fputs("foreground\n", stderr);
+        std::fflush(stderr);
+        announced = true;
+      }
+    } else {
+      SetForegroundWindow(window);
+    }
+    return 0;
+  }
   if (message == WM_TIMER || message == WM_CLOSE) {
     DestroyWindow(window);
     return 0;
@@ -36,15 +52,9 @@ int main() {
                                       50, 320, 240, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return 1;
   ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
   SetTimer(window, give_up_timer, life_ms, nullptr);
-  for (int attempt = 0; attempt < 500 && GetForegroundWindow() != window; ++attempt) {
-    SetForegroundWindow(window);
-    Sleep(10);
-  }
-  if (GetForegroundWindow() == window) {
-    std::fputs("foreground\n", stderr);
-    std::fflush(stderr);
-  }
+  SetTimer(window, front_timer, front_check_ms, nullptr);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
   return 0;

@@ -98,7 +98,7 @@ class Foreground : public ::testing::Test {
     const veltrane::testing::ChildOptions options;
     auto child = veltrane::testing::Child::start(program, options);
     if (child == nullptr) return child;
-    EXPECT_TRUE(child->wait_for_err("foreground\n", std::chrono::seconds(20))) << child->err_so_far();
+    EXPECT_TRUE(child->wait_for_err("foreground", std::chrono::seconds(20))) << child->err_so_far();
     return child;
   }
 
