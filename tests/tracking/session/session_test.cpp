@@ -633,10 +633,10 @@ TEST_F(Session, MarkersThatPartPressLeftShiftAndMarkersThatMeetReleaseIt) {
   params_.wink.enabled = true;
   wink::reset_held_keys_for_testing();
   platform::standin::clear_recorded_keyboard_events();
-  // The clock is never destroyed: the worker may still read it after the test.
-  auto* clock = new CountingWinkClock();
+  // The worker's thread holds its own share of the clock: it may still read it after the test.
+  const auto clock = std::make_shared<CountingWinkClock>();
   wink_worker_ = [clock](bool cpu_only, wink::WinkConfig config, FrameReceiver frames, RunFlag run) {
-    wink::wink_thread(cpu_only, std::move(config), std::move(frames), std::move(run), {clock});
+    wink::wink_thread(cpu_only, std::move(config), std::move(frames), std::move(run), {clock.get()});
   };
 
   const auto face = [](const testing::WinkFace& f) {
