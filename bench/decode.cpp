@@ -9,7 +9,7 @@
 #include <jpeglib.h>
 
 #include "camera/decode_frame.h"
-#include "camera/scripted_camera.h"
+#include "support/scripted_camera.h"
 
 namespace {
 

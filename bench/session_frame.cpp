@@ -26,9 +26,10 @@
 #include <vector>
 
 #include "camera/decode_frame.h"
-#include "camera/scripted_camera.h"
 #include "inference/onnx_runtime.h"
 #include "platform/process_paths.h"
+#include "support/face_picture.h"
+#include "support/scripted_camera.h"
 #include "tracking/pipeline/chw_tensor.h"
 #include "tracking/pipeline/face_detection.h"
 #include "tracking/pipeline/head_pose.h"
@@ -107,16 +108,7 @@ constexpr int warm_frames = 30;
 constexpr int measured_frames = 300;
 
 std::vector<std::uint8_t> face_picture() {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3, 40);
-  for (std::uint32_t y = 140; y < 340; ++y) {
-    for (std::uint32_t x = 240; x < 400; ++x) {
-      auto* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-      p[0] = 220;
-      p[1] = 180;
-      p[2] = 150;
-    }
-  }
-  return rgb;
+  return testing::face_picture(width, height, {40, 40, 40}, testing::PictureRect{240, 140, 160, 200}, {220, 180, 150});
 }
 
 // A detector of near-zero cost: it reads one value of its input and reports the

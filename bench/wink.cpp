@@ -16,7 +16,7 @@
 #include "inference/onnx_runtime.h"
 #include "platform/process_paths.h"
 #include "platform/standin/input_testing.h"
-#include "tracking/pipeline/frame_channel.h"
+#include "tracking/records/frame_channel.h"
 #include "wink/face_crop.h"
 #include "wink/key_output.h"
 #include "wink/wink_models.h"

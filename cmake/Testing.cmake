@@ -1,25 +1,31 @@
 # How tests are declared. Every test folder's CMakeLists.txt calls veltrane_add_test:
 #
-#   veltrane_add_test(NAME test_x SOURCES a_test.cpp ...
+#   veltrane_add_test(NAME test_x SOURCES a_test.cpp ... LIBS layer ...
 #                     [SERIAL]        touches the system's fixed names, the registry, %TEMP%
 #                                     or files beside the executables: runs alone
 #                     [THREADS]       also built and run under ThreadSanitizer
 #                     [DISPLAY]       needs a display (Windows build, run under Xvfb)
-#                     [WINDOWS_ONLY] [NATIVE_ONLY]
-#                     [LIBS lib ...])
+#                     [WINDOWS_ONLY] [NATIVE_ONLY])
+#
+# LIBS names what the test links: the layer it tests (veltrane_base, veltrane_platform,
+# veltrane_devices, veltrane_engine, veltrane_main) and any fixture library
+# (veltrane_fixtures). Every test also links veltrane_test_support and GoogleTest.
 #
 # Windows test executables run under Wine; their tests are discovered when ctest
 # runs, not at build time, because a cold Wine start can outlast the build's limit.
 # ctest needs the environment of tools/test-env.sh (Wine prefix, sanitizer options).
 #
-# veltrane_add_helper(NAME peer SOURCES peer.cpp) builds a plain executable that a
-# test starts as a second process; it lands in bin/ beside the tests.
+# veltrane_add_helper(NAME peer SOURCES peer.cpp LIBS layer ...) builds a plain
+# executable that a test starts as a second process; it lands in bin/ beside the tests.
 
 include(GoogleTest)
 
 
 function(veltrane_add_test)
   cmake_parse_arguments(T "SERIAL;THREADS;DISPLAY;WINDOWS_ONLY;NATIVE_ONLY" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LIBS)
+    message(FATAL_ERROR "${T_NAME}: name the layer it tests in LIBS")
+  endif()
   if(T_WINDOWS_ONLY AND NOT WIN32)
     return()
   endif()
@@ -35,7 +41,7 @@ function(veltrane_add_test)
   endif()
 
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE veltrane_test_support veltrane_core ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} veltrane_test_support GTest::gmock GTest::gtest_main)
 
   if(T_THREADS AND T_DISPLAY)
     message(FATAL_ERROR "${T_NAME}: a display test cannot also be a threaded one")
@@ -63,9 +69,12 @@ endfunction()
 
 function(veltrane_add_helper)
   cmake_parse_arguments(H "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT H_LIBS)
+    message(FATAL_ERROR "${H_NAME}: name the layer it uses in LIBS")
+  endif()
   if(VELTRANE_SANITIZE STREQUAL "thread")
     return()
   endif()
   add_executable(${H_NAME} ${H_SOURCES})
-  target_link_libraries(${H_NAME} PRIVATE veltrane_core ${H_LIBS})
+  target_link_libraries(${H_NAME} PRIVATE ${H_LIBS})
 endfunction()

@@ -196,8 +196,7 @@ constexpr int largest_plain_exponent = 12;
 }  // namespace
 
 std::filesystem::path calibration_path() {
-  const auto folder = platform::executable_folder();
-  return (folder ? *folder : std::filesystem::path(".")) / calibration_file_name;
+  return platform::executable_folder_or_working_directory() / calibration_file_name;
 }
 
 std::optional<Calibration> parse_calibration(std::string_view text) {

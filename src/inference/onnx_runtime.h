@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tracking/pipeline/engine_error.h"
+#include "tracking/records/engine_error.h"
 
 struct OrtApi;
 struct OrtSession;

@@ -4,6 +4,7 @@
 #include "inference/execution_providers.h"
 #include "inference/onnx_runtime.h"
 #include "inference/runtime.h"
+#include "platform/path_text.h"
 
 namespace veltrane::inference {
 namespace {
@@ -109,13 +110,13 @@ std::expected<OnnxSession, EngineError> build_onnx_session(const std::filesystem
   OrtSession* session = nullptr;
   if (auto failure =
           detail::failure_text(ort, ort.CreateSession(runtime.env, model_path.c_str(), options.get(), &session))) {
-    return std::unexpected(EngineError::make("load model {}: {}", detail::path_text(model_path), *failure));
+    return std::unexpected(EngineError::make("load model {}: {}", platform::path_text(model_path), *failure));
   }
   auto input_name = first_name(ort, session, true);
   auto output_name = input_name ? first_name(ort, session, false) : std::expected<std::string, std::string>();
   if (!input_name || !output_name) {
     ort.ReleaseSession(session);
-    return std::unexpected(EngineError::make("load model {}: {}", detail::path_text(model_path),
+    return std::unexpected(EngineError::make("load model {}: {}", platform::path_text(model_path),
                                              !input_name ? input_name.error() : output_name.error()));
   }
   return OnnxSession(ort, session, std::move(*input_name), std::move(*output_name));

@@ -8,17 +8,15 @@
 #include "inference/runtime.h"
 #include "log/log.h"
 #include "platform/dynamic_library.h"
+#include "platform/path_text.h"
 #include "platform/process_paths.h"
-#include "util/utf.h"
 
 namespace veltrane::inference {
 namespace {
 
-#if defined(_WIN32)
-constexpr std::string_view runtime_library_name = "onnxruntime.dll";
-#else
-constexpr std::string_view runtime_library_name = "libonnxruntime.so.1";
-#endif
+// onnxruntime.dll on Windows, libonnxruntime.so.1 in the native build.
+constexpr std::string_view runtime_library_stem = "onnxruntime";
+constexpr std::string_view runtime_abi_version = "1";
 constexpr const char* api_base_export = "OrtGetApiBase";
 constexpr std::uint32_t api_version = 22;
 constexpr int required_major = 1;
@@ -74,26 +72,26 @@ bool version_supported(std::string_view version) {
 }
 
 std::filesystem::path library_location() {
-  const auto folder = platform::executable_folder().value_or(std::filesystem::path("."));
-  auto beside = folder / std::string(runtime_library_name);
+  const std::string runtime_library_name = platform::library_file_name(runtime_library_stem, runtime_abi_version);
+  auto beside = platform::executable_folder_or_working_directory() / runtime_library_name;
   std::error_code error;
   // Anything of that name there whose metadata can be read counts: it is loaded from
   // exactly that path (and fails there if it is no library).
   if (std::filesystem::exists(std::filesystem::status(beside, error))) return beside;
-  return std::filesystem::path(std::string(runtime_library_name));
+  return std::filesystem::path(runtime_library_name);
 }
 
 std::expected<detail::Runtime, std::string> load_runtime() {
   const auto location = library_location();
   auto library = platform::DynamicLibrary::load(location);
   if (!library) {
-    return std::unexpected(fmt::format("cannot load {}: {}", detail::path_text(location), library.error().message));
+    return std::unexpected(fmt::format("cannot load {}: {}", platform::path_text(location), library.error().message));
   }
 
   using GetApiBase = const OrtApiBase*(ORT_API_CALL*)();
   auto get_api_base = reinterpret_cast<GetApiBase>(library->symbol(api_base_export));
   if (get_api_base == nullptr) {
-    return std::unexpected(fmt::format("{} does not export {}", detail::path_text(location), api_base_export));
+    return std::unexpected(fmt::format("{} does not export {}", platform::path_text(location), api_base_export));
   }
   const OrtApiBase* base = get_api_base();
   const char* version = base != nullptr && base->GetVersionString != nullptr ? base->GetVersionString() : nullptr;
@@ -174,31 +172,6 @@ std::optional<std::string> failure_text(const OrtApi& api, OrtStatus* status) {
   std::string text = message != nullptr && *message != '\0' ? message : "unknown error";
   api.ReleaseStatus(status);
   return text;
-}
-
-std::string path_text(const std::filesystem::path& path) {
-#if defined(_WIN32)
-  const auto& wide = path.native();
-  const std::u16string_view units(reinterpret_cast<const char16_t*>(wide.data()), wide.size());
-  if (auto text = util::utf16_to_utf8(units)) return *std::move(text);
-  // A name that is not valid Unicode: each unpaired surrogate shows as U+FFFD.
-  std::string text;
-  const auto high = [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
-  const auto low = [](char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    if (high(units[i]) && i + 1 < units.size() && low(units[i + 1])) {
-      text += util::utf16_to_utf8(units.substr(i, 2)).value_or("");
-      ++i;
-    } else if (high(units[i]) || low(units[i])) {
-      text += "\xEF\xBF\xBD";
-    } else {
-      text += util::utf16_to_utf8(units.substr(i, 1)).value_or("");
-    }
-  }
-  return text;
-#else
-  return path.native();
-#endif
 }
 
 }  // namespace detail

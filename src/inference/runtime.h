@@ -37,7 +37,4 @@ RuntimeOrReason loaded_runtime();
 // The error text of a failed call, which it releases; nothing for success.
 std::optional<std::string> failure_text(const OrtApi& api, OrtStatus* status);
 
-// A path as UTF-8 text for messages.
-std::string path_text(const std::filesystem::path& path);
-
 }  // namespace veltrane::inference::detail

@@ -4,9 +4,9 @@
 #include "inference/onnx_runtime.h"
 #include "output/freetrack_output.h"
 #include "tracking/pipeline/channel_shaping.h"
-#include "tracking/pipeline/engine_error.h"
 #include "tracking/pipeline/session.h"
-#include "tracking/pipeline/session_records.h"
+#include "tracking/records/engine_error.h"
+#include "tracking/records/session_records.h"
 #include "wink/wink_config.h"
 
 namespace veltrane::main {

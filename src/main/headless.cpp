@@ -12,38 +12,14 @@
 #include "log/log.h"
 #include "main/shell_names.h"
 #include "platform/named_event.h"
+#include "platform/path_text.h"
 #include "platform/process_paths.h"
-#include "util/utf.h"
 
 namespace veltrane::main {
 namespace {
 
 constexpr std::string_view trackir_dummy_name = "TrackIR.exe";
 constexpr auto status_interval = std::chrono::milliseconds(500);
-
-// The headless tuning; the main window's scales default to 1.0 instead.
-constexpr float headless_yaw_scale = 2.5f;
-constexpr float headless_pitch_scale = 2.0f;
-constexpr float headless_roll_scale = 1.0f;
-constexpr float headless_dead_zone_degrees = 3.0f;
-constexpr float headless_smoothing = 0.25f;
-
-// A path as UTF-8 for a message: POSIX names are bytes already; in a Windows name a
-// lone surrogate shows as U+FFFD.
-[[maybe_unused]] std::string path_text(const std::string& native) { return native; }
-[[maybe_unused]] std::string path_text(const std::wstring& native) {
-  std::u16string wide(native.begin(), native.end());
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    const char16_t unit = wide[i];
-    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-    const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-    const bool pairs = high && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
-    if (pairs) ++i;
-    else if (high || low) wide[i] = 0xFFFD;
-  }
-  return util::utf16_to_utf8(wide).value_or(std::string());
-}
-std::string path_text(const std::filesystem::path& path) { return path_text(path.native()); }
 
 // Detached from the start: nothing ever joins the mode's threads, the process's end
 // stops them. A thread the system refuses is reported and ends the mode.
@@ -72,11 +48,11 @@ SessionParams headless_session_params(TrackerStatusHandle status, FreeTrackOutpu
       .output = std::move(output),
       .camera_index = request.camera_index,
       .cpu_only = request.cpu_only,
-      .yaw_scale = headless_yaw_scale,
-      .pitch_scale = headless_pitch_scale,
-      .roll_scale = headless_roll_scale,
-      .dead_zone = headless_dead_zone_degrees,
-      .smoothing = headless_smoothing,
+      .yaw_scale = tracking::pipeline::headless_yaw_scale,
+      .pitch_scale = tracking::pipeline::headless_pitch_scale,
+      .roll_scale = tracking::pipeline::headless_roll_scale,
+      .dead_zone = tracking::pipeline::headless_dead_zone_degrees,
+      .smoothing = tracking::pipeline::headless_smoothing,
       .wink = std::move(request.wink),
       .spike_clamp = true,
       .shaping = ChannelShaping{},
@@ -92,7 +68,7 @@ std::optional<platform::LaunchedProcess> launch_trackir_dummy() {
   if (error || metadata.type() == std::filesystem::file_type::not_found) {
     log::warn(log_target,
               "TrackIR.exe not found next to executable at {}; Star Citizen may not enable head tracking without it",
-              path_text(path));
+              platform::path_text(path));
     return std::nullopt;
   }
   auto launched = platform::launch_without_window(path);

@@ -8,7 +8,7 @@
 #include "main/dependencies.h"
 #include "main/engine_links.h"
 #include "platform/process_launch.h"
-#include "tracking/pipeline/session_records.h"
+#include "tracking/records/session_records.h"
 
 namespace veltrane::main {
 

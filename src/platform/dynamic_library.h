@@ -1,6 +1,8 @@
 #pragma once
 #include <expected>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "platform/system_error.h"
 
@@ -29,5 +31,9 @@ class DynamicLibrary {
   explicit DynamicLibrary(void* handle) : handle_(handle) {}
   void* handle_ = nullptr;
 };
+
+// The file name under which the platform installs a library: "name.dll" on Windows,
+// where the name carries no version; "libname.so.<abi version>" in the stand-in.
+std::string library_file_name(std::string_view name, std::string_view abi_version);
 
 }  // namespace veltrane::platform

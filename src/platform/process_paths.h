@@ -8,6 +8,9 @@ namespace veltrane::platform {
 std::optional<std::filesystem::path> executable_path();
 // The folder that holds the running executable; absent when it cannot be found.
 std::optional<std::filesystem::path> executable_folder();
+// Where the system's files beside the executable are looked for: its folder, else
+// (none found, or an empty one) the working directory, ".".
+std::filesystem::path executable_folder_or_working_directory();
 // The user's temporary folder as the system reports it (GetTempPath2W where the
 // system has it, else GetTempPathW; TMPDIR or /tmp in the stand-in).
 std::optional<std::filesystem::path> temp_folder();

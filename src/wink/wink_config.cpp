@@ -27,9 +27,7 @@ std::expected<WinkMode, std::string> wink_mode_from_name(std::string_view name) 
 }
 
 std::filesystem::path wink_config_path() {
-  const auto folder = platform::executable_folder();
-  if (!folder) return std::filesystem::path(WINK_CONFIG_FILE_NAME);
-  return *folder / WINK_CONFIG_FILE_NAME;
+  return platform::executable_folder_or_working_directory() / WINK_CONFIG_FILE_NAME;
 }
 
 WinkConfig load_wink_config() {

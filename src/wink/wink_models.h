@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "inference/onnx_runtime.h"
-#include "tracking/pipeline/engine_error.h"
-#include "tracking/pipeline/frame_channel.h"
+#include "tracking/records/engine_error.h"
+#include "tracking/records/frame_channel.h"
 
 namespace veltrane::wink {
 

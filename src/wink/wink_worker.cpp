@@ -9,8 +9,8 @@
 #include "inference/onnx_runtime.h"
 #include "log/log.h"
 #include "platform/file_stamp.h"
+#include "platform/path_text.h"
 #include "platform/process_paths.h"
-#include "util/utf.h"
 #include "wink/key_output.h"
 #include "wink/wink_detection.h"
 #include "wink/wink_models.h"
@@ -25,20 +25,6 @@ class SteadyWinkClock final : public WinkClock {
   Instant now() override { return std::chrono::steady_clock::now(); }
   void sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
 };
-
-std::filesystem::path model_folder() {
-  const std::optional<std::filesystem::path> folder = platform::executable_folder();
-  if (!folder || folder->empty()) return ".";
-  return *folder;
-}
-
-// A path in full as UTF-8 for a message; a Windows name that is not valid Unicode
-// shows each unpaired surrogate as U+FFFD.
-[[maybe_unused]] std::string path_text(const std::string& native) { return native; }
-[[maybe_unused]] std::string path_text(const std::wstring& native) {
-  return util::utf16_to_utf8_replacing(
-      std::u16string_view(reinterpret_cast<const char16_t*>(native.data()), native.size()));
-}
 
 // The keys of the key modes go to the system through the held-keys record; a Tap
 // pauses on the worker's clock.
@@ -142,14 +128,14 @@ std::expected<void, EngineError> run_wink_worker(bool cpu_only, WinkConfig confi
                                                  WinkWorkerDeps deps) {
   WinkClock& clock = deps.clock ? *deps.clock : steady_wink_clock();
 
-  const std::filesystem::path folder = model_folder();
+  const std::filesystem::path folder = platform::executable_folder_or_working_directory();
   const std::filesystem::path landmark_path = folder / landmark_model_file;
   const std::filesystem::path blendshape_path = folder / blendshape_model_file;
   const bool landmark_found = platform::last_write_stamp(landmark_path).has_value();
   const bool blendshape_found = platform::last_write_stamp(blendshape_path).has_value();
   if (!landmark_found || !blendshape_found) {
     return std::unexpected(EngineError::make("wink models not found next to exe ({} / {})",
-                                             path_text(landmark_path.native()), path_text(blendshape_path.native())));
+                                             platform::path_text(landmark_path), platform::path_text(blendshape_path)));
   }
 
   auto landmarks = inference::build_onnx_session(landmark_path, cpu_only);

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <expected>
 
-#include "tracking/pipeline/engine_error.h"
-#include "tracking/pipeline/frame_channel.h"
-#include "tracking/pipeline/session_records.h"
+#include "tracking/records/engine_error.h"
+#include "tracking/records/frame_channel.h"
+#include "tracking/records/session_records.h"
 #include "wink/wink_config.h"
 
 namespace veltrane::wink {

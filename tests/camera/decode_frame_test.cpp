@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "camera/scripted_camera.h"
+#include "support/scripted_camera.h"
 
 namespace veltrane::camera {
 namespace {

@@ -1,4 +1,4 @@
-#include "camera/scripted_camera.h"
+#include "support/scripted_camera.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

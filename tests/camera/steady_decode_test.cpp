@@ -8,7 +8,7 @@
 #include <new>
 
 #include "camera/decode_frame.h"
-#include "camera/scripted_camera.h"
+#include "support/scripted_camera.h"
 
 namespace {
 std::atomic<long> allocations{0};

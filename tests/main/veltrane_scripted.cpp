@@ -5,16 +5,18 @@
 // per second, as a camera would deliver them.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "camera/scripted_camera.h"
 #include "main/entry.h"
 #include "main/process_exit.h"
 #include "platform/environment.h"
 #include "platform/process_entry.h"
+#include "support/face_picture.h"
+#include "support/scripted_camera.h"
 #include "support/wink_face.h"
 #include "tracking/pipeline/session.h"
 
@@ -29,17 +31,9 @@ constexpr auto frame_interval = std::chrono::milliseconds(33);
 
 // A grey picture, with a bright rectangle that the test face detector takes for a face.
 std::vector<std::uint8_t> picture(bool face) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame_width) * frame_height * 3, 40);
-  if (!face) return rgb;
-  for (std::uint32_t y = 120; y < 280; ++y) {
-    for (std::uint32_t x = 80; x < 200; ++x) {
-      auto* p = &rgb[(static_cast<std::size_t>(y) * frame_width + x) * 3];
-      p[0] = 230;
-      p[1] = 200;
-      p[2] = 170;
-    }
-  }
-  return rgb;
+  std::optional<veltrane::testing::PictureRect> rect;
+  if (face) rect = veltrane::testing::PictureRect{80, 120, 120, 160};
+  return veltrane::testing::face_picture(frame_width, frame_height, {40, 40, 40}, rect, {230, 200, 170});
 }
 
 }  // namespace
@@ -61,8 +55,8 @@ int main() {
 
   veltrane::main::Dependencies dependencies;
   dependencies.headless_session_thread = [cameras](veltrane::tracking::pipeline::SessionParams params) {
-    veltrane::tracking::pipeline::headless_session_thread(std::move(params),
-                                                          veltrane::tracking::pipeline::SessionDeps{cameras, nullptr, {}});
+    veltrane::tracking::pipeline::headless_session_thread(
+        std::move(params), veltrane::tracking::pipeline::SessionDeps{cameras, nullptr, {}});
   };
   veltrane::main::end_program(veltrane::main::run(arguments, dependencies));
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tracking/pipeline/frame_channel.h"
+#include "tracking/records/frame_channel.h"
 
 namespace veltrane::testing {
 

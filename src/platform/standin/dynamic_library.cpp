@@ -33,4 +33,8 @@ DynamicLibrary::~DynamicLibrary() {
 
 void* DynamicLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
 
+std::string library_file_name(std::string_view name, std::string_view abi_version) {
+  return "lib" + std::string(name) + ".so." + std::string(abi_version);
+}
+
 }  // namespace veltrane::platform

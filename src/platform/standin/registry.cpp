@@ -55,18 +55,6 @@ std::expected<RegistryKey, SystemError> RegistryKey::create_current_user(std::st
   return RegistryKey(new std::string(sub_key));
 }
 
-RegistryKey::RegistryKey(RegistryKey&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
-
-RegistryKey::~RegistryKey() { close(); }
-
 void RegistryKey::close() {
   delete static_cast<std::string*>(handle_);
   handle_ = nullptr;

@@ -44,4 +44,8 @@ void* DynamicLibrary::symbol(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
+std::string library_file_name(std::string_view name, std::string_view) {
+  return std::string(name) + ".dll";
+}
+
 }  // namespace veltrane::platform

@@ -38,18 +38,6 @@ std::expected<RegistryKey, SystemError> RegistryKey::create_current_user(std::st
   return RegistryKey(key);
 }
 
-RegistryKey::RegistryKey(RegistryKey&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
-
-RegistryKey::~RegistryKey() { close(); }
-
 void RegistryKey::close() {
   if (handle_ != nullptr) RegCloseKey(static_cast<HKEY>(handle_));
   handle_ = nullptr;

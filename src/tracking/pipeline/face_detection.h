@@ -7,7 +7,7 @@
 
 #include "camera/rgb_frame.h"
 #include "inference/onnx_runtime.h"
-#include "tracking/pipeline/engine_error.h"
+#include "tracking/records/engine_error.h"
 
 namespace veltrane::tracking::pipeline {
 

@@ -4,9 +4,9 @@
 #include <array>
 
 #include "output/freetrack_output.h"
-#include "tracking/pipeline/session_records.h"
 #include "tracking/pipeline/spring_smoother.h"
 #include "tracking/pipeline/target_pose.h"
+#include "tracking/records/session_records.h"
 
 namespace veltrane::tracking::pipeline {
 

@@ -6,8 +6,8 @@
 
 #include "camera/rgb_frame.h"
 #include "inference/onnx_runtime.h"
-#include "tracking/pipeline/engine_error.h"
 #include "tracking/pipeline/face_detection.h"
+#include "tracking/records/engine_error.h"
 
 namespace veltrane::tracking::pipeline {
 

@@ -17,12 +17,12 @@
 #include "platform/process_paths.h"
 #include "tracking/pipeline/centring.h"
 #include "tracking/pipeline/face_detection.h"
-#include "tracking/pipeline/frame_channel.h"
 #include "tracking/pipeline/freetrack_writer.h"
 #include "tracking/pipeline/head_pose.h"
 #include "tracking/pipeline/pose_processor.h"
 #include "tracking/pipeline/raw_pose.h"
 #include "tracking/pipeline/target_pose.h"
+#include "tracking/records/frame_channel.h"
 #include "wink/wink_worker.h"
 
 namespace veltrane::tracking::pipeline {
@@ -37,16 +37,6 @@ constexpr unsigned detection_interval = 3;
 // The frame rate is measured over at least this long, so two publications at the same
 // instant do not divide by zero.
 constexpr double min_publication_interval = 0.001;  // seconds
-
-// The values the headless front end tracks with.
-constexpr float headless_dead_zone = 3.0f;  // degrees
-constexpr float headless_smoothing = 0.25f;
-
-std::filesystem::path model_folder() {
-  const std::optional<std::filesystem::path> folder = platform::executable_folder();
-  if (!folder || folder->empty()) return ".";
-  return *folder;
-}
 
 void default_wink_worker(bool cpu_only, wink::WinkConfig config, FrameReceiver frames, RunFlag run) {
   wink::wink_thread(cpu_only, std::move(config), std::move(frames), std::move(run));
@@ -237,7 +227,7 @@ class Session {
 // stream start; what was built is released when a later step fails.
 std::expected<void, EngineError> run_session(SessionParams params, camera::CameraFacility& cameras,
                                              SessionClock& clock, WinkWorkerBody wink_worker) {
-  const std::filesystem::path folder = model_folder();
+  const std::filesystem::path folder = platform::executable_folder_or_working_directory();
   const std::filesystem::path face_path = folder / face_model_file;
   const std::filesystem::path pose_path = folder / pose_model_file;
 
@@ -286,7 +276,7 @@ void run_tracking_session(SessionParams params, SessionDeps deps) {
 void headless_session_thread(SessionParams params) { headless_session_thread(std::move(params), {}); }
 
 void headless_session_thread(SessionParams params, SessionDeps deps) {
-  params.dead_zone = headless_dead_zone;
+  params.dead_zone = headless_dead_zone_degrees;
   params.smoothing = headless_smoothing;
   run_tracking_session(std::move(params), deps);
 }

@@ -9,10 +9,10 @@
 #include "camera/camera_facility.h"
 #include "output/freetrack_output.h"
 #include "tracking/pipeline/channel_shaping.h"
-#include "tracking/pipeline/engine_error.h"
-#include "tracking/pipeline/frame_channel.h"
 #include "tracking/pipeline/session_clock.h"
-#include "tracking/pipeline/session_records.h"
+#include "tracking/records/engine_error.h"
+#include "tracking/records/frame_channel.h"
+#include "tracking/records/session_records.h"
 #include "wink/wink_config.h"
 
 namespace veltrane::tracking::pipeline {
@@ -57,8 +57,15 @@ std::expected<void, EngineError> run_pipeline(SessionParams params, SessionDeps 
 // the text in the status with `running` cleared, in one step.
 void run_tracking_session(SessionParams params, SessionDeps deps = {});
 
-// The bodies of the two kinds of tracking thread. The headless one tracks with a dead
-// zone of 3.0 degrees and smoothing 0.25; the window's one always runs the spike clamp.
+// The headless front end's tuning; the main window's scales default to 1.0 instead.
+inline constexpr float headless_yaw_scale = 2.5f;
+inline constexpr float headless_pitch_scale = 2.0f;
+inline constexpr float headless_roll_scale = 1.0f;
+inline constexpr float headless_dead_zone_degrees = 3.0f;
+inline constexpr float headless_smoothing = 0.25f;
+
+// The bodies of the two kinds of tracking thread. The headless one tracks with the
+// headless dead zone and smoothing above; the window's one always runs the spike clamp.
 void headless_session_thread(SessionParams params);
 void headless_session_thread(SessionParams params, SessionDeps deps);
 void gui_session_thread(SessionParams params);

@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "tracking/pipeline/engine_error.h"
-#include "tracking/pipeline/frame_channel.h"
-#include "tracking/pipeline/session_records.h"
+#include "tracking/records/engine_error.h"
+#include "tracking/records/frame_channel.h"
+#include "tracking/records/session_records.h"
 
 namespace veltrane::tracking::pipeline {
 namespace {

@@ -227,7 +227,7 @@ TEST(WinkConfigPath, IsBesideTheExecutableOrRelative) {
     EXPECT_EQ(wink_config_path(), std::filesystem::path("somewhere") / "bin" / "wink.json");
   }
   ExecutableFolderOverride none(std::nullopt);
-  EXPECT_EQ(wink_config_path(), std::filesystem::path("wink.json"));
+  EXPECT_EQ(wink_config_path(), std::filesystem::path(".") / "wink.json");
 }
 
 TEST(WinkConfigText, DefaultRecordIsTheFixedLayout) { EXPECT_EQ(wink_config_text(WinkConfig{}), DEFAULT_TEXT); }

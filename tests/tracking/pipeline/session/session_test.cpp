@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "calibration/calibration_file.h"
-#include "camera/scripted_camera.h"
 #include "inference/onnx_runtime.h"
 #include "log/log.h"
 #include "output/freetrack_output.h"
 #include "platform/file_mapping.h"
 #include "platform/named_event.h"
+#include "support/face_picture.h"
+#include "support/scripted_camera.h"
 #include "support/test_folder.h"
 #include "tracking/pipeline/centring.h"
 #include "tracking/pipeline/face_detection.h"
@@ -52,12 +53,8 @@ using ::testing::StartsWith;
 constexpr std::uint32_t frame_width = 640;
 constexpr std::uint32_t frame_height = 480;
 
-struct Rgb {
-  std::uint8_t r, g, b;
-};
-struct Rect {
-  std::uint32_t x, y, w, h;
-};
+using Rgb = testing::Rgb;
+using Rect = testing::PictureRect;
 
 constexpr Rgb background{40, 40, 40};
 constexpr Rgb skin{230, 200, 170};  // channel mean above one half: a face to the detector
@@ -71,23 +68,7 @@ float angle_of(std::uint8_t channel) { return (static_cast<float>(channel) / 255
 constexpr float angle_tolerance = 3.0f;
 
 std::vector<std::uint8_t> picture(std::optional<Rect> face, Rgb colour = skin) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame_width) * frame_height * 3);
-  for (std::size_t i = 0; i < rgb.size(); i += 3) {
-    rgb[i] = background.r;
-    rgb[i + 1] = background.g;
-    rgb[i + 2] = background.b;
-  }
-  if (face) {
-    for (std::uint32_t y = face->y; y < face->y + face->h; ++y) {
-      for (std::uint32_t x = face->x; x < face->x + face->w; ++x) {
-        auto* p = &rgb[(static_cast<std::size_t>(y) * frame_width + x) * 3];
-        p[0] = colour.r;
-        p[1] = colour.g;
-        p[2] = colour.b;
-      }
-    }
-  }
-  return rgb;
+  return testing::face_picture(frame_width, frame_height, background, face, colour);
 }
 
 ScriptedFrame frame(std::optional<Rect> face, Rgb colour = skin, FrameFormat format = FrameFormat::RawRgb) {

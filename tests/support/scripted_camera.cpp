@@ -1,4 +1,4 @@
-#include "camera/scripted_camera.h"
+#include "support/scripted_camera.h"
 
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
