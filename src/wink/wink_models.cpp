@@ -1,19 +1,39 @@
 #include "wink/wink_models.h"
 
-#include <cstdint>
+#include <utility>
 
 #include "wink/face_crop.h"
 
 namespace veltrane::wink {
 
-LandmarkModel::LandmarkModel(inference::OnnxSession session)
-    : session_(std::move(session)), tensor_(landmark_input_floats) {}
+WinkModel::WinkModel(inference::OnnxSession session, std::string_view name, std::size_t input_floats,
+                     std::span<const std::int64_t> input_shape)
+    : session_(std::move(session)), name_(name), tensor_(input_floats), shape_(input_shape) {}
 
-BlendshapeModel::BlendshapeModel(inference::OnnxSession session)
-    : session_(std::move(session)), tensor_(blendshape_input_floats) {}
+std::expected<std::span<const float>, EngineError> WinkModel::run() {
+  if (!input_) {
+    auto input = inference::make_input_tensor(tensor_, shape_);
+    if (!input) return std::unexpected(EngineError::make("{} tensor: {}", name_, input.error()));
+    input_.emplace(std::move(*input));
+  }
+  if (auto ran = session_.run(*input_); !ran) {
+    return std::unexpected(EngineError::make("{} infer: {}", name_, ran.error()));
+  }
+  auto output = session_.read_output();
+  if (!output) return std::unexpected(EngineError::make("extract {}s: {}", name_, output.error()));
+  return output->values;
+}
 
-std::expected<float, EngineError> blink_difference(const WinkFrame& frame, LandmarkModel& landmarks,
-                                                   BlendshapeModel& blendshapes) {
+WinkModel landmark_model(inference::OnnxSession session) {
+  return WinkModel(std::move(session), "landmark", landmark_input_floats, landmark_input_shape);
+}
+
+WinkModel blendshape_model(inference::OnnxSession session) {
+  return WinkModel(std::move(session), "blendshape", blendshape_input_floats, blendshape_input_shape);
+}
+
+std::expected<float, EngineError> blink_difference(const WinkFrame& frame, WinkModel& landmarks,
+                                                   WinkModel& blendshapes) {
   // The session copies at most the frame's pixels; a shorter buffer would be read past its end.
   const std::uint64_t needed = std::uint64_t{frame.width} * frame.height * 3;
   if (frame.rgb.size() < needed) {
@@ -22,36 +42,20 @@ std::expected<float, EngineError> blink_difference(const WinkFrame& frame, Landm
   }
 
   const FaceCrop crop = face_crop(frame.box_min, frame.box_max, frame.width, frame.height);
-  sample_landmark_input(frame.rgb, frame.width, frame.height, crop, landmarks.tensor_);
-  if (!landmarks.input_) {
-    auto input = inference::make_input_tensor(landmarks.tensor_, landmark_input_shape);
-    if (!input) return std::unexpected(EngineError::make("landmark tensor: {}", input.error()));
-    landmarks.input_.emplace(std::move(*input));
-  }
-  if (auto ran = landmarks.session_.run(*landmarks.input_); !ran) {
-    return std::unexpected(EngineError::make("landmark infer: {}", ran.error()));
-  }
-  auto points = landmarks.session_.read_output();
-  if (!points) return std::unexpected(EngineError::make("extract landmarks: {}", points.error()));
-  if (points->values.size() < landmark_output_min_floats) {
-    return std::unexpected(EngineError::make("landmark output too small: {}", points->values.size()));
+  sample_landmark_input(frame.rgb, frame.width, frame.height, crop, landmarks.input());
+  auto points = landmarks.run();
+  if (!points) return std::unexpected(std::move(points.error()));
+  if (points->size() < landmark_output_min_floats) {
+    return std::unexpected(EngineError::make("landmark output too small: {}", points->size()));
   }
 
-  fill_blendshape_input(points->values, crop, frame.width, frame.height, blendshapes.tensor_);
-  if (!blendshapes.input_) {
-    auto input = inference::make_input_tensor(blendshapes.tensor_, blendshape_input_shape);
-    if (!input) return std::unexpected(EngineError::make("blendshape tensor: {}", input.error()));
-    blendshapes.input_.emplace(std::move(*input));
+  fill_blendshape_input(*points, crop, frame.width, frame.height, blendshapes.input());
+  auto scores = blendshapes.run();
+  if (!scores) return std::unexpected(std::move(scores.error()));
+  if (scores->size() <= eye_blink_score_second) {
+    return std::unexpected(EngineError::make("blendshape output too small: {}", scores->size()));
   }
-  if (auto ran = blendshapes.session_.run(*blendshapes.input_); !ran) {
-    return std::unexpected(EngineError::make("blendshape infer: {}", ran.error()));
-  }
-  auto scores = blendshapes.session_.read_output();
-  if (!scores) return std::unexpected(EngineError::make("extract blendshapes: {}", scores.error()));
-  if (scores->values.size() <= eye_blink_score_second) {
-    return std::unexpected(EngineError::make("blendshape output too small: {}", scores->values.size()));
-  }
-  return eye_score_difference(scores->values);
+  return eye_score_difference(*scores);
 }
 
 }  // namespace veltrane::wink

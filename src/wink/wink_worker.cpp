@@ -42,7 +42,7 @@ class SystemKeys final : public KeySink {
 // Everything the worker owns once its set-up has succeeded.
 class WinkWorker {
  public:
-  WinkWorker(WinkConfig config, LandmarkModel landmarks, BlendshapeModel blendshapes, WinkClock& clock)
+  WinkWorker(WinkConfig config, WinkModel landmarks, WinkModel blendshapes, WinkClock& clock)
       : config_(std::move(config)),
         landmarks_(std::move(landmarks)),
         blendshapes_(std::move(blendshapes)),
@@ -104,8 +104,8 @@ class WinkWorker {
   }
 
   WinkConfig config_;
-  LandmarkModel landmarks_;
-  BlendshapeModel blendshapes_;
+  WinkModel landmarks_;
+  WinkModel blendshapes_;
   WinkClock& clock_;
   SystemKeys sink_;
   std::vector<std::uint16_t> keys_in_use_;
@@ -143,7 +143,7 @@ std::expected<void, EngineError> run_wink_worker(bool cpu_only, WinkConfig confi
   auto blendshapes = inference::build_onnx_session(blendshape_path, cpu_only);
   if (!blendshapes) return std::unexpected(EngineError::make("load blendshape model: {}", blendshapes.error()));
 
-  WinkWorker worker(std::move(config), LandmarkModel(std::move(*landmarks)), BlendshapeModel(std::move(*blendshapes)),
+  WinkWorker worker(std::move(config), landmark_model(std::move(*landmarks)), blendshape_model(std::move(*blendshapes)),
                     clock);
   worker.run(frames, run);
   return {};

@@ -31,8 +31,8 @@ class WinkModels : public ::testing::Test {
 
   std::expected<float, EngineError> difference(const WinkFrame& frame, const char* landmark_file,
                                                const char* blendshape_file) {
-    LandmarkModel landmarks(session(landmark_file));
-    BlendshapeModel blendshapes(session(blendshape_file));
+    WinkModel landmarks = landmark_model(session(landmark_file));
+    WinkModel blendshapes = blendshape_model(session(blendshape_file));
     return blink_difference(frame, landmarks, blendshapes);
   }
   std::expected<float, EngineError> difference(const WinkFrame& frame) {
@@ -50,8 +50,8 @@ TEST_F(WinkModels, TheDifferenceIsTheMarkersVerticalDistanceInFrameFractions) {
 }
 
 TEST_F(WinkModels, OneSessionPairServesFrameAfterFrame) {
-  LandmarkModel landmarks(session("test_face_landmarks.onnx"));
-  BlendshapeModel blendshapes(session("test_face_blendshapes.onnx"));
+  WinkModel landmarks = landmark_model(session("test_face_landmarks.onnx"));
+  WinkModel blendshapes = blendshape_model(session("test_face_blendshapes.onnx"));
   for (const WinkFace face : {WinkFace::open(), WinkFace::winking(), WinkFace::open()}) {
     const auto d = blink_difference(face.frame(), landmarks, blendshapes);
     ASSERT_TRUE(d) << d.error().text();
