@@ -1,6 +1,7 @@
 #include "wink/key_output.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <ranges>
 
