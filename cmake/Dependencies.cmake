@@ -29,4 +29,4 @@ else()
   target_link_libraries(veltrane_third_party INTERFACE nlohmann_json::nlohmann_json JPEG::JPEG ${CMAKE_DL_LIBS})
 endif()
 
-set(VELTRANE_IMGUI_SOURCE "${VELTRANE_DEPS}/src/imgui")
+include(cmake/Imgui.cmake)

@@ -7,6 +7,9 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 DEPS="$ROOT/.deps"
 ORT_VERSION=1.22.0
+IMGUI_VERSION=1.90.1
+IMGUI_DEBIAN_VERSION=1.90.1+ds-1
+IMGUI_SUITE=trixie
 HEADERS_PACKAGE=com.github.asus4.onnxruntime@0.4.9
 HEADERS_PATH=package/Plugins/iOS~/onnxruntime.xcframework/ios-arm64/onnxruntime.framework/Headers
 
@@ -22,7 +25,7 @@ APT_PACKAGES=(
   g++ cmake ninja-build libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libfmt-dev libjpeg62-turbo-dev python3-onnx python3-numpy
   g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth imagemagick nasm dpkg-dev
-  clang-16 libclang-rt-16-dev
+  clang-16 libclang-rt-16-dev fonts-dejavu-core
 )
 
 step "Debian packages"
@@ -40,20 +43,40 @@ fi
 
 mkdir -p "$DEPS"
 
-step "source packages (imgui, libjpeg-turbo)"
 SRC="$DEPS/src"
-if [ ! -d "$SRC/imgui" ] || [ ! -d "$SRC/libjpeg-turbo" ]; then
-  mkdir -p "$SRC/apt/lists/partial"
+# Sets `opts` to apt options that read only a private one-line source list for the
+# suite's source packages (the archive's address read from this machine's own list),
+# and refreshes that list. Nothing under /etc is touched.
+private_source_list() {
+  local suite=$1 list=$2
+  mkdir -p "$list/lists/partial"
+  local uri
   uri=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
   [ -n "$uri" ] || { echo "setup: no URIs line in /etc/apt/sources.list.d/debian.sources" >&2; exit 1; }
-  echo "deb-src $uri bookworm main" > "$SRC/apt/sources.list"
-  opts=(-o "Dir::Etc::SourceList=$SRC/apt/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
-        -o "Dir::State::Lists=$SRC/apt/lists")
+  echo "deb-src $uri $suite main" > "$list/sources.list"
+  opts=(-o "Dir::Etc::SourceList=$list/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
+        -o "Dir::State::Lists=$list/lists")
   apt-get "${opts[@]}" -qq update
-  (cd "$SRC" && apt-get "${opts[@]}" -qq source --download-only imgui libjpeg-turbo)
-  rm -rf "$SRC/imgui" "$SRC/libjpeg-turbo"
-  (cd "$SRC" && dpkg-source -x --no-check imgui_*.dsc imgui >/dev/null \
-              && dpkg-source -x --no-check libjpeg-turbo_*.dsc libjpeg-turbo >/dev/null)
+}
+
+step "source package libjpeg-turbo"
+if [ ! -d "$SRC/libjpeg-turbo" ]; then
+  private_source_list bookworm "$SRC/apt"
+  (cd "$SRC" && apt-get "${opts[@]}" -qq source --download-only libjpeg-turbo)
+  rm -rf "$SRC/libjpeg-turbo"
+  (cd "$SRC" && dpkg-source -x --no-check libjpeg-turbo_*.dsc libjpeg-turbo >/dev/null)
+fi
+
+step "Dear ImGui $IMGUI_VERSION source package ($IMGUI_SUITE)"
+# Pinned by version in a folder of its own, so a tree built on another version keeps it.
+IMGUI_DIR="$SRC/imgui-$IMGUI_VERSION"
+if [ ! -f "$IMGUI_DIR/imgui.cpp" ]; then
+  private_source_list "$IMGUI_SUITE" "$SRC/apt-$IMGUI_SUITE"
+  tmp=$(mktemp -d)
+  (cd "$tmp" && apt-get "${opts[@]}" -qq source --download-only "imgui=$IMGUI_DEBIAN_VERSION")
+  rm -rf "$IMGUI_DIR"
+  (cd "$tmp" && dpkg-source -x --no-check imgui_*.dsc "$IMGUI_DIR" >/dev/null)
+  rm -rf "$tmp"
 fi
 
 step "libjpeg-turbo for mingw"

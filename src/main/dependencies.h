@@ -1,8 +1,11 @@
 #pragma once
 // What the entry point reaches outside this module and a test may replace: the two
-// standard streams and the bodies of the threads that the headless mode starts. The
-// defaults are the program's own.
+// standard streams, the bodies of the threads that the headless mode starts and the
+// main window. The defaults are the program's own, except the main window, which
+// veltrane.exe's own entry supplies (the window and its toolkit live outside this module).
+#include <expected>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "main/engine_links.h"
@@ -21,6 +24,10 @@ struct Dependencies {
   Console console;
   std::function<void(SessionParams)> headless_session_thread = main::headless_session_thread;
   std::function<void()> recenter_hotkey_thread = recenter_hotkey_loop;
+  // Runs the main window until it closes; the shell's error text when it cannot start.
+  std::function<std::expected<void, std::string>()> main_window = [] {
+    return std::expected<void, std::string>(std::unexpected(std::string("no main window in this program")));
+  };
 };
 
 }  // namespace veltrane::main

@@ -1,5 +1,7 @@
 #include "main/entry.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "log/log.h"
@@ -8,8 +10,30 @@
 #include "main/shell_names.h"
 #include "main/signal_modes.h"
 #include "main/status_mode.h"
+#include "platform/named_mutex.h"
 
 namespace veltrane::main {
+namespace {
+
+// The single-instance check comes before the log set-up, so a second launch leaves the
+// running instance's log file alone.
+int run_main_window(const Dependencies& dependencies) {
+  const auto instance = platform::NamedMutex::create(single_instance_name, true, platform::NameApi::Wide);
+  if (instance && instance->already_existed) {
+    dependencies.console.err("Veltrane is already running.\n");
+    return exit_success;
+  }
+  log::setup();
+  // Logged and passed over: each tracking session reports its own failure.
+  if (const auto runtime = init_onnx_runtime(); !runtime) log::error(log_target, "{}", runtime.error());
+  if (const auto shown = dependencies.main_window(); !shown) {
+    dependencies.console.err(fmt::format("failed to start Veltrane: {}\n", shown.error()));
+    return exit_failure;
+  }
+  return exit_success;
+}
+
+}  // namespace
 
 int run(std::span<const Argument> arguments, const Dependencies& dependencies) {
   const CommandLine command = parse_command_line(arguments);
@@ -32,9 +56,7 @@ int run(std::span<const Argument> arguments, const Dependencies& dependencies) {
       break;
   }
 
-  // The main window is not built yet; until it is, its launch ends here, before the
-  // log set-up would empty the log file.
-  if (mode == Mode::MainWindow) return exit_success;
+  if (mode == Mode::MainWindow) return run_main_window(dependencies);
 
   log::setup();
   return run_headless({command.camera_index, command.cpu_only, std::move(wink)}, dependencies);

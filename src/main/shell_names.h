@@ -16,4 +16,7 @@ inline constexpr int exit_failure = 1;
 inline constexpr std::string_view stop_event_name = "Global\\Veltrane_Stop";
 using tracking::pipeline::recenter_event_name;
 
+// Held by the main window for its whole life: a second one finds it and leaves.
+inline constexpr std::string_view single_instance_name = "Global\\Veltrane_SingleInstance";
+
 }  // namespace veltrane::main

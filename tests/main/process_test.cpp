@@ -125,6 +125,17 @@ TEST_F(VeltraneProcess, ModesWithoutLoggingLeaveTheLogUntouched) {
   EXPECT_EQ(calibrate.out + calibrate.err, "");
 }
 
+TEST_F(VeltraneProcess, TheMainWindowWithoutADisplayFailsToStartWithTheShellsError) {
+  // These tests run without a display: the window cannot be created.
+  const ChildResult result = run({});
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_NE(result.exit_code, 0u);
+  EXPECT_EQ(result.out, "");
+  const std::string texts = without_log_lines(result.err);
+  EXPECT_TRUE(texts.starts_with("failed to start Veltrane: ") && texts.ends_with("\n")) << result.err;
+  EXPECT_GT(texts.size(), std::string("failed to start Veltrane: \n").size()) << "the shell's error text";
+}
+
 TEST_F(VeltraneProcess, StartWithoutDummyWarnsInANewLogAndReportsTheSessionsError) {
   // The runtime lies beside the executable; the models do not.
   sandbox.add_from_bin("onnxruntime.dll");

@@ -9,29 +9,37 @@ namespace {
 
 struct Launches {
   std::mutex mutex;
-  std::vector<std::filesystem::path> programs;
+  std::vector<standin::Launch> launches;
 };
 
 // Never destroyed: detached threads may still launch at the end of a test process.
-Launches& launches() {
+Launches& record() {
   static auto* record = new Launches();
   return *record;
 }
 
 }  // namespace
 
-// The stand-in starts nothing: it notes the program and reports a process without handles.
-std::expected<LaunchedProcess, SystemError> launch_without_window(const std::filesystem::path& program) {
-  auto& record = launches();
+// The stand-in starts nothing: it notes the launch and reports a process without handles.
+std::expected<LaunchedProcess, SystemError> launch_process(const std::filesystem::path& program,
+                                                           std::span<const std::string> arguments,
+                                                           LaunchWindow window) {
+  auto& record = platform::record();
   std::lock_guard lock(record.mutex);
-  record.programs.push_back(program);
+  record.launches.push_back({program, {arguments.begin(), arguments.end()}, window});
   return LaunchedProcess{};
 }
 
-std::vector<std::filesystem::path> standin::launched_programs() {
-  auto& record = launches();
+std::vector<standin::Launch> standin::launches() {
+  auto& record = platform::record();
   std::lock_guard lock(record.mutex);
-  return record.programs;
+  return record.launches;
+}
+
+std::vector<std::filesystem::path> standin::launched_programs() {
+  std::vector<std::filesystem::path> programs;
+  for (const auto& launch : launches()) programs.push_back(launch.program);
+  return programs;
 }
 
 }  // namespace veltrane::platform

@@ -5,7 +5,10 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/win32/wide.h"
 
 namespace veltrane::platform {
 namespace {
@@ -72,17 +75,48 @@ class HandleListAttribute {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// One argument as the child's command-line parser (CommandLineToArgvW and the C
+// runtime's) reads it back: quoted when it is empty or holds blanks or quotes, with
+// the backslashes before a quote (and before the closing quote) doubled.
+void append_argument(std::wstring& command_line, std::wstring_view argument) {
+  command_line += L' ';
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
+    command_line += argument;
+    return;
+  }
+  command_line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      command_line.append(backslashes * 2 + 1, L'\\');
+    } else {
+      command_line.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    command_line += c;
+  }
+  command_line.append(backslashes * 2, L'\\');
+  command_line += L'"';
+}
+
 }  // namespace
 
-std::expected<LaunchedProcess, SystemError> launch_without_window(const std::filesystem::path& program) {
+std::expected<LaunchedProcess, SystemError> launch_process(const std::filesystem::path& program,
+                                                           std::span<const std::string> arguments,
+                                                           LaunchWindow window) {
   const std::wstring application = program.native();
-  // The child's command line holds only its own quoted path: no arguments.
+  // The child's command line starts with its own quoted path, as every program expects.
   std::wstring command_line = L"\"" + application + L"\"";
+  for (const auto& argument : arguments) append_argument(command_line, win32::widen(argument));
 
   InheritableStreams streams;
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
-  DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
+  DWORD flags = window == LaunchWindow::None ? CREATE_NO_WINDOW : 0;
   BOOL inherit = FALSE;
   std::optional<HandleListAttribute> attribute;
   if (!streams.list().empty()) {

@@ -60,6 +60,13 @@ class TrackerStatus {
     std::lock_guard lock(mutex_);
     fields_.last_error.reset();
   }
+  // A front end's start: running set and the last error cleared in one step, so a
+  // failing session's text is never cleared after it was stored.
+  void begin_session() {
+    std::lock_guard lock(mutex_);
+    fields_.running = true;
+    fields_.last_error.reset();
+  }
   // The session's thread entry, when the session ended with an error: the text is
   // stored and running cleared in one step, so a reader never sees one without the other.
   void fail(std::string error) {

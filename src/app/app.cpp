@@ -1,0 +1,157 @@
+#include "app/app.h"
+
+#include <imgui_internal.h>
+
+#include <cfloat>
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "app/theme.h"
+#include "app/tracking_view.h"
+#include "ui/help/help.h"
+#include "ui/shell/points.h"
+
+namespace veltrane::app {
+namespace {
+
+using ui::shell::pt;
+
+constexpr float top_bar_height = 36.0f;
+constexpr float top_bar_margin_x = 12.0f;
+constexpr float tab_caption_size = 12.0f;
+constexpr float tab_underline_width = 2.0f;
+constexpr auto repaint_interval = std::chrono::milliseconds(16);
+
+// The Help window's content area; the window's own limits add its title bar and margins.
+constexpr ImVec2 help_default_content{440.0f, 420.0f};
+constexpr float help_max_content_height = 540.0f;
+constexpr ImVec2 help_least_content{96.0f, 32.0f};
+constexpr ImVec2 help_first_position{24.0f, 48.0f};
+
+constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+
+void top_bar(App& app, ImGuiContext& context) {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const float height = pt(top_bar_height);
+  ImGui::SetNextWindowPos(viewport->Pos);
+  ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, height));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pt(top_bar_margin_x), 0.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, pt(1.0f));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, palette::card_fill.vec4());
+  ImGui::PushStyleColor(ImGuiCol_Border, palette::border.vec4());
+  ImGui::Begin("##top_bar", nullptr, panel_flags | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PopStyleColor(2);
+  ImGui::PopStyleVar(3);
+  // The separator line along the bar's lower edge.
+  const Stroke line = widget_visuals(WidgetState::NonInteractive).outline;
+  const float y = viewport->Pos.y + height - pt(line.width) * 0.5f;
+  ImGui::GetWindowDrawList()->AddLine(ImVec2(viewport->Pos.x, y), ImVec2(viewport->Pos.x + viewport->Size.x, y),
+                                      line.color.u32(), pt(line.width));
+  tab_bar(context, app.tab, app.help_open);
+  ImGui::End();
+}
+
+void central(App& app, ImGuiContext& context) {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const float top = pt(top_bar_height);
+  ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + top));
+  ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, std::max(0.0f, viewport->Size.y - top)));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, pt(ImVec2(theme::window_margin, theme::window_margin)));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, palette::panel_fill.vec4());
+  ImGui::Begin("##central_panel", nullptr, panel_flags);
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(3);
+  central_panel(context, app);
+  ImGui::End();
+}
+
+void help_window(App& app, ImGuiContext& context) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  // The title bar is the body font's height with the frame padding above and below.
+  const float title_bar = ImGui::GetFontSize() + style.FramePadding.y * 2.0f;
+  const ImVec2 margins = style.WindowPadding * 2.0f;
+  const ImVec2 chrome(margins.x, margins.y + title_bar);
+  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->Pos + pt(help_first_position), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(pt(help_default_content) + chrome, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSizeConstraints(pt(help_least_content) + chrome,
+                                      ImVec2(FLT_MAX, pt(help_max_content_height) + chrome.y));
+  ImGui::PushStyleColor(ImGuiCol_Text, palette::accent.vec4());
+  const bool visible =
+      ImGui::Begin("Help", &app.help_open, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                               ImGuiWindowFlags_NoCollapse);
+  ImGui::PopStyleColor();
+  if (visible) ui::help::help_contents(context);
+  ImGui::End();
+}
+
+}  // namespace
+
+std::expected<void, std::string> AppDependencies::start_detached_thread(std::function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+    return {};
+  } catch (const std::system_error& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+}
+
+void App::update(ImGuiContext& context, ui::shell::Frame& frame) { update_app(*this, context, frame); }
+
+std::vector<float> app_font_sizes() { return {10.0f, 11.0f, 12.0f, 13.0f}; }
+
+std::unique_ptr<App> create_app(ui::shell::CreationContext& creation, AppDependencies dependencies) {
+  install_theme(creation.imgui);
+  auto app = std::make_unique<App>();
+  app->status = tracking::pipeline::make_tracker_status();
+  app->output = dependencies.open_output();
+  app->wink = wink::load_wink_config();
+  app->dependencies = std::move(dependencies);
+  return app;
+}
+
+void update_app(App& app, ImGuiContext& context, ui::shell::Frame& frame) {
+  top_bar(app, context);
+  central(app, context);
+  if (app.help_open) help_window(app, context);
+  // Every frame, whatever the state: the live values follow the tracker without input.
+  frame.request_repaint_after(repaint_interval);
+}
+
+void tab_bar(ImGuiContext& context, Tab& tab, bool& help_open) {
+  Row row(top_bar_height);
+  row.item(pt(theme::interactive_height));
+  tab_button(context, tab, Tab::Tracking, "Tracking");
+  row.item(pt(theme::interactive_height));
+  tab_button(context, tab, Tab::Settings, "Settings");
+  // The rest of the bar, laid out from its right edge.
+  const float width = ui::help::help_toggle_width();
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowWidth() - ImGui::GetStyle().WindowPadding.x;
+  ImGui::SameLine();
+  ImGui::SetCursorScreenPos(ImVec2(right - width, row.top() + (row.height() - pt(theme::interactive_height)) * 0.5f));
+  ui::help::help_toggle(context, help_open);
+}
+
+void tab_button(ImGuiContext&, Tab& current, Tab tab, const char* label) {
+  // Read before the click: the captions show a switch from the next frame.
+  const bool selected = current == tab;
+  ButtonLook look;
+  look.fill = Color{0, 0, 0, 0};
+  look.text = selected ? palette::accent : palette::text_muted;
+  look.text_size = tab_caption_size;
+  look.outline = false;
+  look.rounding = 0.0f;
+  if (button(label, look)) current = tab;
+  if (selected) {
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x, max.y), max, palette::accent.u32(), pt(tab_underline_width));
+  }
+}
+
+}  // namespace veltrane::app

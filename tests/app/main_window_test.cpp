@@ -1,0 +1,450 @@
+// The main window in headless frames: what the first frame shows, START and STOP with
+// the session seam, errors, the pose view, the tab switch and the Help window.
+#include <gtest/gtest.h>
+
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/headless_ui.h"
+#include "app/main_window.h"
+#include "app/theme.h"
+#include "app/tracking_view.h"
+#include "support/test_folder.h"
+#include "ui/help/help.h"
+#include "ui/shell/points.h"
+
+namespace veltrane::app {
+namespace {
+
+using testing::DrawnFrame;
+using testing::DrawnText;
+using testing::HeadlessUi;
+namespace p = palette;
+
+// A window whose sessions never run: START hands the body to the test, or is refused.
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { make_app(); }
+
+  void make_app(bool refuse_threads = false) {
+    AppDependencies deps;
+    deps.open_output = [] {
+      return std::make_shared<output::FreeTrackOutput>(std::nullopt, platform::MappedView{});
+    };
+    deps.session_thread = [this](SessionParams params) { sessions.push_back(std::move(params)); };
+    deps.start_detached = [this, refuse_threads](std::function<void()> body) -> std::expected<void, std::string> {
+      if (refuse_threads) return std::unexpected(std::string("Resource temporarily unavailable"));
+      bodies.push_back(std::move(body));
+      return {};
+    };
+    ui::shell::CreationContext creation{ui.context()};
+    app = create_app(creation, std::move(deps));
+  }
+
+  const DrawnFrame& frame() {
+    return ui.frame([this] {
+      shell_frame = ui::shell::Frame();
+      update_app(*app, ui.context(), shell_frame);
+    });
+  }
+  const DrawnFrame& click(const std::string& caption) {
+    const auto text = ui.last().find(caption);
+    EXPECT_TRUE(text) << "no \"" << caption << "\" on screen:\n" << ui.last().describe();
+    if (!text) return ui.last();
+    return ui.click(testing::centre_of(*text), [this] {
+      shell_frame = ui::shell::Frame();
+      update_app(*app, ui.context(), shell_frame);
+    });
+  }
+  // Runs the bodies that START handed out, as their threads would.
+  void run_started_sessions() {
+    for (auto& body : bodies) body();
+    bodies.clear();
+  }
+  ImU32 colour_of(const std::string& caption) {
+    const auto text = ui.last().find(caption);
+    EXPECT_TRUE(text) << "no \"" << caption << "\" on screen:\n" << ui.last().describe();
+    return text ? text->color : 0;
+  }
+  // Whether a filled shape of the colour lies behind the caption's centre.
+  bool filled_behind(const std::string& caption, Color fill) {
+    const auto text = ui.last().find(caption);
+    if (!text) return false;
+    return !ui.last().points_of(fill, text->min - ImVec2(120, 20), text->max + ImVec2(120, 20)).empty();
+  }
+
+  veltrane::testing::TestFolder folder;
+  veltrane::testing::ExecutableFolderOverride exe_folder{folder.path()};  // no wink.json there
+  HeadlessUi ui;
+  std::unique_ptr<App> app;
+  ui::shell::Frame shell_frame;
+  std::vector<std::function<void()>> bodies;
+  std::vector<SessionParams> sessions;
+};
+
+TEST_F(MainWindow, ANewAppHasTheDefaultsAndTheTheme) {
+  const TrackingSettings& s = app->settings;
+  EXPECT_EQ(s.camera_index, 0u);
+  EXPECT_EQ(s.yaw_scale, 1.0f);
+  EXPECT_EQ(s.pitch_scale, 1.0f);
+  EXPECT_EQ(s.roll_scale, 1.0f);
+  EXPECT_EQ(s.dead_zone, 3.0f);
+  EXPECT_EQ(s.smoothing, 0.25f);
+  EXPECT_EQ(s.arms, 48u);
+  EXPECT_EQ(s.lanes, 3u);
+  EXPECT_EQ(s.center_dead_zone, 0.5f);
+  EXPECT_EQ(s.lane_grab, 0.8f);
+  EXPECT_FALSE(s.cpu_only);
+  EXPECT_TRUE(s.shaping_enabled);
+  EXPECT_TRUE(s.emphasize_hv);
+  EXPECT_FALSE(app->help_open);
+  EXPECT_EQ(app->tab, Tab::Tracking);
+  EXPECT_EQ(app->wink, wink::WinkConfig{});
+  const auto fields = app->status->copy();
+  EXPECT_FALSE(fields.running);
+  EXPECT_FALSE(fields.last_error);
+  EXPECT_FALSE(fields.pose);
+  ASSERT_TRUE(app->output);
+
+  const ImGuiStyle& style = ImGui::GetStyle();
+  EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(style.Colors[ImGuiCol_WindowBg]), p::panel_fill.u32());
+  EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(style.Colors[ImGuiCol_Text]), p::text_light.u32());
+  EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(style.Colors[ImGuiCol_Button]), (Color{60, 60, 60}.u32()));
+  EXPECT_EQ(style.ItemSpacing, ImVec2(8, 6));
+  EXPECT_EQ(style.FramePadding, ImVec2(12, 6));
+  EXPECT_EQ(style.WindowPadding, ImVec2(16, 16));
+  EXPECT_EQ(style.WindowRounding, 6.0f);
+}
+
+TEST(Selection, ThePremultipliedBackgroundIsDrawnAsItsBlend) {
+  struct Case {
+    Color under;
+    Color seen;
+  };
+  const Case cases[] = {
+      {p::black, {0, 188, 212}},                 // nothing of the background is left to add
+      {Color{255, 255, 255}, {195, 255, 255}},   // the background's 195/255 added, clamped
+      {p::card_fill, {20, 210, 242}},           // the text field's fill, as the theme draws it
+  };
+  for (const Case& c : cases) EXPECT_EQ(premultiplied_over(selection_premultiplied, c.under), c.seen);
+}
+
+TEST_F(MainWindow, TheFirstFrameShowsTheIdleTrackingTabWithItsSetupBox) {
+  const DrawnFrame& f = frame();
+  EXPECT_EQ(colour_of("Tracking"), p::accent.u32());
+  EXPECT_EQ(colour_of("Settings"), p::text_muted.u32());
+  EXPECT_EQ(colour_of("Help"), p::text_light.u32());
+  EXPECT_EQ(colour_of("HEAD TRACKING"), p::accent.u32());
+  EXPECT_EQ(colour_of("START TRACKING"), p::black.u32());
+  EXPECT_TRUE(filled_behind("START TRACKING", p::status_green));
+  EXPECT_EQ(colour_of("IDLE"), p::text_muted.u32());
+  EXPECT_EQ(colour_of("STAR CITIZEN SETUP"), p::accent.u32());
+  EXPECT_EQ(colour_of("Options > Comms, FOIP & Head Tracking"), p::text_light.u32());
+  EXPECT_EQ(colour_of("Set Head Tracking to TrackIR"), p::text_muted.u32());
+  EXPECT_FALSE(f.has("!"));
+  EXPECT_FALSE(f.has("ACTIVE"));
+  EXPECT_FALSE(f.has("Waiting for camera frame..."));
+  // The 2-point underline runs under the current tab's caption only.
+  const auto tracking = *f.find("Tracking");
+  const auto settings = *f.find("Settings");
+  auto underline_below = [&](const DrawnText& t) {
+    return !f.points_of(p::accent, ImVec2(t.min.x - 14, t.max.y + 2), ImVec2(t.max.x + 14, 36)).empty();
+  };
+  EXPECT_TRUE(underline_below(tracking));
+  EXPECT_FALSE(underline_below(settings));
+  ASSERT_TRUE(shell_frame.repaint_after());
+  EXPECT_EQ(*shell_frame.repaint_after(), std::chrono::milliseconds(16));
+}
+
+TEST_F(MainWindow, StartHandsTheSessionACopyOfTheSettingsAndShowsItsStateFromTheNextFrame) {
+  app->settings.camera_index = 2;
+  app->settings.yaw_scale = 1.5f;
+  app->settings.dead_zone = 4.0f;
+  app->settings.smoothing = 0.5f;
+  app->settings.arms = 12;
+  app->settings.lanes = 5;
+  app->settings.center_dead_zone = 0.3f;
+  app->settings.lane_grab = 0.6f;
+  app->settings.emphasize_hv = false;
+  app->wink.keys = {0x1D, 0x2A};
+  app->wink.label = "Ctrl + Left Shift";
+  app->status->fail("an earlier error");
+  frame();
+  ASSERT_TRUE(ui.last().has("an earlier error"));
+
+  const DrawnFrame& clicked = click("START TRACKING");
+  // The click's own frame still shows the state copied before it.
+  EXPECT_TRUE(clicked.has("START TRACKING"));
+  EXPECT_TRUE(app->status->running());
+  EXPECT_FALSE(app->status->last_error());
+  ASSERT_EQ(bodies.size(), 1u);
+  // Later edits never reach the session: the parameters were copied at the click.
+  app->settings.yaw_scale = 9.0f;
+  app->wink.label = "edited";
+  run_started_sessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  const SessionParams& s = sessions[0];
+  EXPECT_EQ(s.status, app->status);
+  EXPECT_EQ(s.output, app->output);
+  EXPECT_EQ(s.camera_index, 2u);
+  EXPECT_FALSE(s.cpu_only);
+  EXPECT_EQ(s.yaw_scale, 1.5f);
+  EXPECT_EQ(s.pitch_scale, 1.0f);
+  EXPECT_EQ(s.roll_scale, 1.0f);
+  EXPECT_EQ(s.dead_zone, 4.0f);
+  EXPECT_EQ(s.smoothing, 0.5f);
+  EXPECT_TRUE(s.spike_clamp);
+  EXPECT_EQ(s.wink.keys, (std::vector<std::uint16_t>{0x1D, 0x2A}));
+  EXPECT_EQ(s.wink.label, "Ctrl + Left Shift");
+  const tracking::pipeline::ChannelShaping shaping{12, 5, 0.3f, 0.6f, 90.0f, true, false};
+  EXPECT_EQ(s.shaping, shaping);
+
+  const DrawnFrame& next = frame();
+  EXPECT_EQ(colour_of("STOP"), p::black.u32());
+  EXPECT_TRUE(filled_behind("STOP", p::status_red));
+  EXPECT_EQ(colour_of("ACTIVE"), p::status_green.u32());
+  EXPECT_EQ(colour_of("Waiting for camera frame..."), p::text_muted.u32());
+  EXPECT_FALSE(next.has("an earlier error"));
+  EXPECT_FALSE(next.has("STAR CITIZEN SETUP"));
+
+  // The first pose replaces the waiting line with the frame rate, the grid and the bar.
+  app->status->publish({12.34f, -3.24f, 0.0f, 45.0f, 1.0f, -0.04f, 29.6f});
+  const DrawnFrame& posed = frame();
+  EXPECT_FALSE(posed.has("Waiting for camera frame..."));
+  EXPECT_EQ(colour_of("FPS"), p::text_muted.u32());
+  EXPECT_EQ(colour_of("30"), p::accent.u32());
+  for (const char* header : {"AXIS", "RAW", "OUT"}) EXPECT_EQ(colour_of(header), p::text_muted.u32()) << header;
+  EXPECT_EQ(colour_of("+12.3d"), p::text_light.u32());
+  EXPECT_EQ(colour_of("-3.2d"), p::text_light.u32());
+  EXPECT_EQ(colour_of("+45.0d"), p::accent.u32());
+  EXPECT_EQ(colour_of("+1.0d"), p::accent.u32());
+  EXPECT_EQ(colour_of("+0.0d"), p::text_light.u32());
+  EXPECT_EQ(colour_of("-0.0d"), p::accent.u32());
+
+  // STOP only clears the flag; the last values stay beside IDLE.
+  click("STOP");
+  EXPECT_FALSE(app->status->running());
+  EXPECT_TRUE(bodies.empty());
+  const DrawnFrame& stopped = frame();
+  EXPECT_TRUE(stopped.has("START TRACKING"));
+  EXPECT_EQ(colour_of("IDLE"), p::text_muted.u32());
+  EXPECT_TRUE(stopped.has("+12.3d"));
+  EXPECT_FALSE(stopped.has("STAR CITIZEN SETUP"));
+}
+
+TEST_F(MainWindow, ASessionErrorShowsItsRowUntilTheNextStart) {
+  frame();
+  click("START TRACKING");
+  app->status->fail("camera open failed (index 0): no camera");
+  frame();
+  EXPECT_EQ(colour_of("!"), p::status_red.u32());
+  EXPECT_EQ(colour_of("camera open failed (index 0): no camera"), p::status_red.u32());
+  EXPECT_TRUE(ui.last().has("START TRACKING"));
+  EXPECT_TRUE(ui.last().has("IDLE"));
+  frame();
+  EXPECT_TRUE(ui.last().has("camera open failed (index 0): no camera"));
+  click("START TRACKING");
+  frame();
+  EXPECT_FALSE(ui.last().has("!"));
+  EXPECT_TRUE(ui.last().has("ACTIVE"));
+}
+
+TEST_F(MainWindow, ARefusedSessionThreadLeavesTheWindowIdleWithTheCause) {
+  make_app(/*refuse_threads=*/true);
+  frame();
+  click("START TRACKING");
+  EXPECT_FALSE(app->status->running());
+  EXPECT_EQ(app->status->last_error(), "start tracking thread: Resource temporarily unavailable");
+  frame();
+  EXPECT_TRUE(ui.last().has("IDLE"));
+  EXPECT_TRUE(ui.last().has("START TRACKING"));
+  EXPECT_EQ(colour_of("start tracking thread: Resource temporarily unavailable"), p::status_red.u32());
+}
+
+TEST_F(MainWindow, TheYawMarkerFollowsTheOutputYawToTheBarsEnds) {
+  struct Case {
+    float out_yaw;
+    float offset;
+  };
+  const Case cases[] = {{0.0f, 0.0f}, {45.0f, 105.0f}, {90.0f, 210.0f}, {120.0f, 210.0f}, {-200.0f, -210.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out_yaw);
+    EXPECT_FLOAT_EQ(yaw_marker_offset(c.out_yaw), c.offset);
+    app->status->publish({0, 0, 0, c.out_yaw, 0, 0, 30});
+    const DrawnFrame& f = frame();
+    // The bar: the card_fill band 420 wide; the marker: the accent shape 12 high in it.
+    std::optional<DrawnText> caption;  // the bar's caption, not the grid's row name
+    for (const auto& t : f.texts) {
+      if (t.text == "YAW" && t.font_size == 10.0f) caption = t;
+    }
+    ASSERT_TRUE(caption) << f.describe();
+    const auto bar = f.points_of(p::card_fill, ImVec2(0, caption->max.y), ImVec2(1e4f, caption->max.y + 30));
+    ASSERT_FALSE(bar.empty());
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (const ImVec2& v : bar) {
+      left = std::min(left, v.x), right = std::max(right, v.x), top = std::min(top, v.y), bottom = std::max(bottom, v.y);
+    }
+    EXPECT_NEAR(right - left, 420.0f, 1.0f);
+    const auto marker = f.points_of(p::accent, ImVec2(left - 4, top - 4), ImVec2(right + 4, bottom + 4));
+    ASSERT_FALSE(marker.empty());
+    float m_left = 1e9f, m_right = -1e9f, m_top = 1e9f, m_bottom = -1e9f;
+    for (const ImVec2& v : marker) {
+      m_left = std::min(m_left, v.x), m_right = std::max(m_right, v.x);
+      m_top = std::min(m_top, v.y), m_bottom = std::max(m_bottom, v.y);
+    }
+    EXPECT_NEAR((m_left + m_right) / 2 - (left + right) / 2, c.offset, 0.6f);
+    // The opaque vertices of an anti-aliased shape lie half a pixel inside its edge.
+    EXPECT_NEAR(m_bottom - m_top, 12.0f - 1.0f, 0.1f);
+  }
+}
+
+TEST(AngleText, SignAlwaysOneDecimalThenD) {
+  EXPECT_EQ(format_angle(0.0f), "+0.0d");
+  EXPECT_EQ(format_angle(12.34f), "+12.3d");
+  EXPECT_EQ(format_angle(-3.24f), "-3.2d");
+}
+
+TEST_F(MainWindow, ATabSwitchShowsThePanelAtOnceAndTheCaptionsFromTheNextFrame) {
+  frame();
+  const DrawnFrame& switched = click("Settings");
+  EXPECT_EQ(app->tab, Tab::Settings);
+  EXPECT_EQ(colour_of("SETTINGS"), p::accent.u32());
+  EXPECT_FALSE(switched.has("START TRACKING"));
+  EXPECT_EQ(colour_of("Tracking"), p::accent.u32());
+  EXPECT_EQ(colour_of("Settings"), p::text_muted.u32());
+  frame();
+  EXPECT_EQ(colour_of("Tracking"), p::text_muted.u32());
+  EXPECT_EQ(colour_of("Settings"), p::accent.u32());
+  // A click on the current tab changes nothing.
+  click("Settings");
+  EXPECT_EQ(app->tab, Tab::Settings);
+  click("Tracking");
+  EXPECT_EQ(app->tab, Tab::Tracking);
+  EXPECT_TRUE(ui.last().has("START TRACKING"));
+}
+
+TEST(HelpText, FiveHeadingsAndTwelveParagraphs) {
+  int headings = 0, paragraphs = 0;
+  for (const auto& item : ui::help::help_text()) (item.heading ? headings : paragraphs)++;
+  EXPECT_EQ(headings, 5);
+  EXPECT_EQ(paragraphs, 12);
+}
+
+TEST_F(MainWindow, HelpOpensAndClosesByItsToggleAndItsCloseButtonAndStaysWithin540) {
+  frame();
+  click("Help");
+  EXPECT_TRUE(app->help_open);
+  ui.move_mouse(ImVec2(515, 475));  // off the toggle, whose caption turns accent while hovered
+  const DrawnFrame& open = frame();
+  // Two "Help" texts now: the toggle and the window's title in accent.
+  int helps = 0;
+  for (const auto& t : open.texts) {
+    if (t.text == "Help" && t.color == p::accent.u32()) ++helps;
+  }
+  EXPECT_EQ(helps, 1);
+  // Every heading in accent at 12; the last ones only once the text has scrolled down.
+  auto headings_seen = [&](const DrawnFrame& f) {
+    std::vector<std::string> seen;
+    for (const auto& t : f.texts) {
+      if (t.color == p::accent.u32() && t.font_size == 12.0f) seen.push_back(t.text);
+    }
+    return seen;
+  };
+  std::vector<std::string> seen = headings_seen(open);
+  ImGuiWindow* scrolled = ImGui::FindWindowByName("Help");
+  ASSERT_TRUE(scrolled);
+  ui.move_mouse(scrolled->Pos + scrolled->Size * 0.5f);
+  frame();
+  ImGui::GetIO().AddMouseWheelEvent(0.0f, -100.0f);
+  frame();
+  for (const auto& text : headings_seen(frame())) seen.push_back(text);
+  for (const char* heading : {"What this does", "First-time setup", "Calibrating", "Settings", "Tips"}) {
+    EXPECT_NE(std::find(seen.begin(), seen.end(), heading), seen.end()) << heading << "\n" << ui.last().describe();
+  }
+  ui.move_mouse(ImVec2(515, 475));
+  // Room below the window for its corner to be dragged.
+  ImGui::GetIO().DisplaySize.y = 1400.0f;
+  frame();
+  ImGuiWindow* help = ImGui::FindWindowByName("Help");
+  ASSERT_TRUE(help);
+  const float chrome_y = help->TitleBarHeight() + ImGui::GetStyle().WindowPadding.y * 2;
+  EXPECT_NEAR(help->Size.x - 32, 440.0f, 0.5f);
+  EXPECT_NEAR(help->Size.y - chrome_y, 420.0f, 0.5f);
+
+  // Dragged far down by its corner, the content area stops at 540.
+  const ImVec2 corner = help->Pos + help->Size - ImVec2(2, 2);
+  ui.drag(corner, corner + ImVec2(0, 600), [this] {
+    shell_frame = ui::shell::Frame();
+    update_app(*app, ui.context(), shell_frame);
+  });
+  EXPECT_GT(help->Size.y - chrome_y, 420.5f) << "the drag did not reach the window's corner " << corner.x << ","
+                                             << corner.y << " " << help->Pos.x << "," << help->Pos.y;
+  EXPECT_LE(help->Size.y - chrome_y, 540.0f + 0.5f);
+
+  // The toggle closes it, and opens it again.
+  click("Help");
+  EXPECT_FALSE(app->help_open);
+  frame();
+  EXPECT_FALSE(ImGui::FindWindowByName("Help")->Active);
+  click("Help");
+  EXPECT_TRUE(app->help_open);
+  frame();
+
+  // Its own close button clears the flag; one click on the toggle opens it again.
+  help = ImGui::FindWindowByName("Help");
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 close_centre(help->Pos.x + help->Size.x - style.FramePadding.x - ImGui::GetFontSize() * 0.5f,
+                            help->Pos.y + style.FramePadding.y + ImGui::GetFontSize() * 0.5f);
+  ui.click(close_centre, [this] {
+    shell_frame = ui::shell::Frame();
+    update_app(*app, ui.context(), shell_frame);
+  });
+  EXPECT_FALSE(app->help_open);
+  frame();
+  click("Help");
+  EXPECT_TRUE(app->help_open);
+}
+
+TEST(DisplayScale, TheWindowIsLaidOutInPointsAtAnyScale) {
+  veltrane::testing::TestFolder folder("display_scale");
+  veltrane::testing::ExecutableFolderOverride exe_folder{folder.path()};
+  HeadlessUi ui({520, 480}, 1.5f);
+  AppDependencies deps;
+  deps.open_output = [] { return std::make_shared<output::FreeTrackOutput>(std::nullopt, platform::MappedView{}); };
+  ui::shell::CreationContext creation{ui.context()};
+  auto app = create_app(creation, std::move(deps));
+  ImGui::GetStyle() = ui::shell::scaled_style(ImGui::GetStyle(), 1.5f);
+  ui::shell::Frame shell_frame;
+  const DrawnFrame& f = ui.frame([&] { update_app(*app, ui.context(), shell_frame); });
+  const auto start = f.find("START TRACKING");
+  ASSERT_TRUE(start) << f.describe();
+  EXPECT_NEAR(start->font_size, 19.5f, 0.5f);  // 13 points baked at 1.5
+  EXPECT_EQ(ImGui::GetStyle().ItemSpacing, ImVec2(12, 9));
+  // The top bar is 36 points high: its fill ends at 54 pixels.
+  float bar_bottom = 0;
+  for (const ImVec2& v : f.points_of(p::card_fill, ImVec2(0, 0), ImVec2(780, 100))) bar_bottom = std::max(bar_bottom, v.y);
+  EXPECT_NEAR(bar_bottom, 54.0f, 1.0f);
+}
+
+TEST(AppIcon, ACrossHairInAccentOnNearBlackFullyOpaque) {
+  const ui::shell::Icon icon = app_icon();
+  ASSERT_EQ(icon.width, 32u);
+  ASSERT_EQ(icon.height, 32u);
+  ASSERT_EQ(icon.rgba.size(), 32u * 32u * 4u);
+  auto pixel = [&](int x, int y) { return Color{icon.rgba[(y * 32 + x) * 4], icon.rgba[(y * 32 + x) * 4 + 1],
+                                                icon.rgba[(y * 32 + x) * 4 + 2], icon.rgba[(y * 32 + x) * 4 + 3]}; };
+  for (std::size_t i = 3; i < icon.rgba.size(); i += 4) ASSERT_EQ(icon.rgba[i], 255);
+  EXPECT_EQ(pixel(0, 0), (Color{15, 17, 17}));
+  EXPECT_EQ(pixel(16, 16), p::accent);                 // the centre dot
+  EXPECT_EQ(pixel(16 + 6, 16), p::accent);             // an arm of the cross
+  EXPECT_EQ(pixel(16 + 8, 16 + 8), p::accent);         // a corner arc, on the diagonal
+  EXPECT_EQ(pixel(16 + 11, 15), (Color{15, 17, 17}));  // the ring's gap on the axis
+}
+
+}  // namespace
+}  // namespace veltrane::app
