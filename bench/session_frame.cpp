@@ -33,6 +33,7 @@
 #include "tracking/pipeline/face_detection.h"
 #include "tracking/pipeline/head_pose.h"
 #include "tracking/pipeline/session.h"
+#include "wink/wink_models.h"
 
 namespace {
 
@@ -180,6 +181,11 @@ bool prepare_models() {
     if (std::system(constant.c_str()) != 0) return false;
     std::filesystem::copy_file(folder / "test_head_pose.onnx", folder / pose_model_file,
                                std::filesystem::copy_options::overwrite_existing);
+    // The wink worker's models, for the sessions that run with the wink action on.
+    std::filesystem::copy_file(folder / "test_face_landmarks.onnx", folder / wink::landmark_model_file,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(folder / "test_face_blendshapes.onnx", folder / wink::blendshape_model_file,
+                               std::filesystem::copy_options::overwrite_existing);
     platform::override_executable_folder_for_testing(folder);
     return true;
   }();
@@ -256,7 +262,7 @@ class LoopCameras final : public camera::CameraFacility {
   Stretch* stretch_;
 };
 
-void session_frames(benchmark::State& state, const char* detector, bool trace = false) {
+void session_frames(benchmark::State& state, const char* detector, bool trace = false, bool wink = false) {
   if (!prepare_models()) {
     state.SkipWithError("the test models or the runtime are not available");
     return;
@@ -284,9 +290,9 @@ void session_frames(benchmark::State& state, const char* detector, bool trace = 
     params.yaw_scale = params.pitch_scale = params.roll_scale = 1.0f;
     params.dead_zone = 3.0f;
     params.smoothing = 0.25f;
-    params.wink.enabled = false;
+    params.wink.enabled = wink;
     params.spike_clamp = true;
-    auto result = run_pipeline(std::move(params), SessionDeps{&cameras, nullptr});
+    auto result = run_pipeline(std::move(params), SessionDeps{&cameras, nullptr, {}});
     if (!result) {
       state.SkipWithError(result.error().text().c_str());
       return;
@@ -315,7 +321,13 @@ void BM_SessionFrame_TestDetector(benchmark::State& state) { session_frames(stat
 void BM_SessionFrame_AllocationSources(benchmark::State& state) {
   session_frames(state, "constant_face_detector.onnx", true);
 }
+// With the wink action on: each frame is copied for the worker whenever its slot is
+// free, and the worker runs the two wink models beside the session.
+void BM_SessionFrame_WinkOn(benchmark::State& state) {
+  session_frames(state, "constant_face_detector.onnx", false, true);
+}
 BENCHMARK(BM_SessionFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionFrame_WinkOn)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SessionFrame_TestDetector)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SessionFrame_AllocationSources)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -9,8 +9,9 @@
 #
 # and the variants for error paths: test_face_detector_4rows, _no_anchors, _int64;
 # test_head_pose_2floats, _int64, _wrong_input, _nonfinite; test_face_landmarks_short (1433
-# floats); test_face_blendshapes_short (10 scores). The script's header says what
-# each model computes. Tests that load them depend on the target veltrane_test_models.
+# floats); test_face_blendshapes_short (10 scores) and _11 (the fewest accepted). The
+# script's header says what each model computes. Tests that load them depend on the
+# target veltrane_test_models.
 
 if(VELTRANE_FUZZ OR VELTRANE_BENCH)
   return()
@@ -22,7 +23,7 @@ set(VELTRANE_TEST_MODEL_NAMES
   test_face_detector test_face_detector_4rows test_face_detector_no_anchors test_face_detector_int64
   test_head_pose test_head_pose_2floats test_head_pose_int64 test_head_pose_wrong_input test_head_pose_nonfinite
   test_face_landmarks test_face_landmarks_short
-  test_face_blendshapes test_face_blendshapes_short)
+  test_face_blendshapes test_face_blendshapes_short test_face_blendshapes_11)
 
 set(VELTRANE_TEST_MODELS "")
 foreach(name ${VELTRANE_TEST_MODEL_NAMES})

@@ -21,7 +21,7 @@ and variants for the error paths: detector outputs [1,4,2], [1,20,0] and int64; 
 head-pose output of 2 floats, an int64 one, a model that wants [1,3,112,112] and
 one whose angle is not finite where the crop's channel is saturated (mean red above
 0.99: yaw NaN; green: pitch +inf; blue: roll -inf);
-a landmark output of 1433 floats and a blend-shape output of 10.
+a landmark output of 1433 floats and blend-shape outputs of 10 and 11.
 
 Usage: make_test_models.py OUTPUT_FOLDER
 """
@@ -271,6 +271,7 @@ def main():
     make_landmarks(folder)
     make_blendshapes(folder, "test_face_blendshapes.onnx", BLEND_SCORES)
     make_blendshapes(folder, "test_face_blendshapes_short.onnx", 10)
+    make_blendshapes(folder, "test_face_blendshapes_11.onnx", 11)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "calibration/overlay/imgui/overlay_window.h"
 #include "main/entry.h"
+#include "main/process_exit.h"
 #include "platform/process_entry.h"
 
 int main() {
@@ -12,5 +13,5 @@ int main() {
   dependencies.calibration_window = veltrane::calibration::overlay::run_overlay_window;
   // Ended here, not by returning: the headless mode's threads may still be running and
   // must not see static objects destroyed under them.
-  veltrane::platform::end_process(veltrane::main::run(arguments, dependencies));
+  veltrane::main::end_program(veltrane::main::run(arguments, dependencies));
 }

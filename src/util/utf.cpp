@@ -104,4 +104,23 @@ std::optional<std::u16string> utf8_to_utf16(std::string_view text) {
   return out;
 }
 
+std::string utf16_to_utf8_replacing(std::u16string_view text) {
+  constexpr char32_t replacement = 0xFFFD;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t cp = text[i];
+    const bool high = cp >= 0xD800 && cp <= 0xDBFF;
+    const bool low = cp >= 0xDC00 && cp <= 0xDFFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (high || low) {
+      cp = replacement;
+    }
+    append_utf8(out, cp);
+  }
+  return out;
+}
+
 }  // namespace veltrane::util

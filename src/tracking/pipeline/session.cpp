@@ -24,6 +24,7 @@
 #include "tracking/pipeline/raw_pose.h"
 #include "tracking/pipeline/target_pose.h"
 #include "tracking/records/frame_channel.h"
+#include "wink/wink_worker.h"
 
 namespace veltrane::tracking::pipeline {
 namespace {
@@ -37,6 +38,10 @@ constexpr unsigned detection_interval = 3;
 // The frame rate is measured over at least this long, so two publications at the same
 // instant do not divide by zero.
 constexpr double min_publication_interval = 0.001;  // seconds
+
+void default_wink_worker(bool cpu_only, wink::WinkConfig config, FrameReceiver frames, RunFlag run) {
+  wink::wink_thread(cpu_only, std::move(config), std::move(frames), std::move(run));
+}
 
 // Starts a detached thread. The system may refuse one; that ends the session with an
 // error of its own rather than letting the exception out of the thread.
@@ -54,10 +59,11 @@ std::expected<void, EngineError> start_detached(const char* what, F&& body, Args
 // members are released in the order of the exits: see close().
 class Session {
  public:
-  Session(const SessionParams& params, SessionClock& clock, std::unique_ptr<camera::Camera> camera,
-          FaceDetector detector, HeadPoseModel pose_model)
+  Session(const SessionParams& params, SessionClock& clock, WinkWorkerBody wink_worker,
+          std::unique_ptr<camera::Camera> camera, FaceDetector detector, HeadPoseModel pose_model)
       : status_(params.status),
         clock_(&clock),
+        wink_worker_(std::move(wink_worker)),
         face_detector_(std::move(detector)),
         head_pose_(std::move(pose_model)),
         camera_(std::move(camera)) {}
@@ -68,10 +74,15 @@ class Session {
     // Wink worker. Its run flag exists for every session; the frame channel and the
     // worker only when the wink action was on at the start.
     wink_run_ = RunFlag::create();
-    // WINK WORKER (set-up): when params.wink.enabled, create the frame channel into
-    // frame_sender_ and start the worker detached with its receiving end, the wink
-    // record, wink_run_ and params.cpu_only. Until the worker exists the session runs
-    // as with the wink action off: no channel, no worker, no frame copied.
+    if (params.wink.enabled) {
+      auto [sender, receiver] = make_frame_channel();
+      frame_sender_.emplace(std::move(sender));
+      if (auto started = start_detached("wink worker", wink_worker_, params.cpu_only, std::move(params.wink),
+                                        std::move(receiver), *wink_run_);
+          !started) {
+        return started;
+      }
+    }
 
     // FreeTrack writer.
     target_ = make_target_pose();
@@ -148,10 +159,8 @@ class Session {
 
     crop_face(rgb_, *held_box_, crop_);
 
-    // WINK WORKER (each pose frame): when frame_sender_ exists, copy rgb_ with the held
-    // box (box_min = x1, y1; box_max = x2, y2) and the frame's size into a WinkFrame
-    // and offer it, never waiting. Before the head pose runs, so a frame whose
-    // inference fails has still been offered.
+    // Before the head pose runs, so a frame whose inference fails has still been offered.
+    if (frame_sender_ && frame_sender_->ready()) offer_wink_frame(*held_box_);
 
     auto angles = estimate_head_pose(head_pose_, crop_);
     if (!angles) return std::unexpected(std::move(angles.error()));
@@ -170,6 +179,20 @@ class Session {
     return {};
   }
 
+  // The frame's pixels (a decoded MJPEG image can hold more than its announced size)
+  // with the box and the size, for the wink worker. Never waits; a busy or ended
+  // worker drops it.
+  void offer_wink_frame(const FaceBox& box) {
+    const std::size_t bytes = std::min(rgb_.pixels.size(), std::size_t{rgb_.width} * rgb_.height * 3);
+    WinkFrame message;
+    message.rgb.assign(rgb_.pixels.begin(), rgb_.pixels.begin() + static_cast<std::ptrdiff_t>(bytes));
+    message.box_min = {box.x1, box.y1};
+    message.box_max = {box.x2, box.y2};
+    message.width = rgb_.width;
+    message.height = rgb_.height;
+    (void)frame_sender_->offer(std::move(message));
+  }
+
   void publish(const ProcessedPose& pose) {
     target_->set({pose.output.yaw, pose.output.pitch, pose.output.roll});
 
@@ -184,6 +207,7 @@ class Session {
 
   TrackerStatusHandle status_;
   SessionClock* clock_;
+  WinkWorkerBody wink_worker_;
 
   // Built before the session exists, released last.
   FaceDetector face_detector_;
@@ -209,7 +233,7 @@ class Session {
 // The order in which the camera facility and the model sessions are built, up to the
 // stream start; what was built is released when a later step fails.
 std::expected<void, EngineError> run_session(SessionParams params, camera::CameraFacility& cameras,
-                                             SessionClock& clock) {
+                                             SessionClock& clock, WinkWorkerBody wink_worker) {
   const std::filesystem::path folder = platform::executable_folder_or_working_directory();
   const std::filesystem::path face_path = folder / face_model_file;
   const std::filesystem::path pose_path = folder / pose_model_file;
@@ -230,7 +254,8 @@ std::expected<void, EngineError> run_session(SessionParams params, camera::Camer
     return std::unexpected(EngineError::make("camera stream failed: {}", streaming.error().text()));
   }
 
-  Session session(params, clock, std::move(*camera), FaceDetector(std::move(*face)), HeadPoseModel(std::move(*pose)));
+  Session session(params, clock, std::move(wink_worker), std::move(*camera), FaceDetector(std::move(*face)),
+                  HeadPoseModel(std::move(*pose)));
   std::expected<void, EngineError> result = session.start(params);
   if (result) result = session.run();
   session.close();
@@ -241,9 +266,10 @@ std::expected<void, EngineError> run_session(SessionParams params, camera::Camer
 
 std::expected<void, EngineError> run_pipeline(SessionParams params, SessionDeps deps) {
   SessionClock& clock = deps.clock ? *deps.clock : steady_session_clock();
-  if (deps.cameras) return run_session(std::move(params), *deps.cameras, clock);
+  WinkWorkerBody wink_worker = deps.wink_worker ? std::move(deps.wink_worker) : WinkWorkerBody(default_wink_worker);
+  if (deps.cameras) return run_session(std::move(params), *deps.cameras, clock, std::move(wink_worker));
   const std::unique_ptr<camera::CameraFacility> platform_cameras = camera::make_platform_camera_facility();
-  return run_session(std::move(params), *platform_cameras, clock);
+  return run_session(std::move(params), *platform_cameras, clock, std::move(wink_worker));
 }
 
 void run_tracking_session(SessionParams params, SessionDeps deps) {

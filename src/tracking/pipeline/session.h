@@ -4,12 +4,14 @@
 // status and to the FreeTrack writer.
 #include <cstdint>
 #include <expected>
+#include <functional>
 
 #include "camera/camera_facility.h"
 #include "output/freetrack_output.h"
 #include "tracking/pipeline/channel_shaping.h"
 #include "tracking/pipeline/session_clock.h"
 #include "tracking/records/engine_error.h"
+#include "tracking/records/frame_channel.h"
 #include "tracking/records/session_records.h"
 #include "wink/wink_config.h"
 
@@ -32,13 +34,19 @@ struct SessionParams {
   ChannelShaping shaping;                  // read once at set-up
 };
 
+// The body of a wink worker's thread: the CPU-only flag, the wink settings, the
+// receiving end of the frame channel and the worker's run flag.
+using WinkWorkerBody = std::function<void(bool, wink::WinkConfig, FrameReceiver, RunFlag)>;
+
 // What a session takes from its caller besides its parameters: the camera facility it
-// opens its camera with and the clock it measures time with. Null members mean the
-// platform's own facility and the steady clock. Both must outlive the session; the
-// facility is used only from the session's thread.
+// opens its camera with, the clock it measures time with and what it starts as its
+// wink worker. Empty members mean the platform's own facility, the steady clock and
+// the wink action's own worker. The facility and the clock must outlive the session;
+// the facility is used only from the session's thread.
 struct SessionDeps {
   camera::CameraFacility* cameras = nullptr;
   SessionClock* clock = nullptr;
+  WinkWorkerBody wink_worker;
 };
 
 // The session itself: set-up, frame loop and both exits. Success means a normal stop

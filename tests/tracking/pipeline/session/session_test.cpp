@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +31,14 @@
 #include "tracking/pipeline/head_pose.h"
 #include "tracking/pipeline/raw_pose.h"
 #include "tracking/pipeline/session.h"
+#include "main/capture.h"
+#include "support/wink_face.h"
+#include "wink/key_output.h"
+#include "wink/wink_models.h"
+#include "wink/wink_worker.h"
+#ifndef _WIN32
+#include "platform/standin/input_testing.h"
+#endif
 
 namespace veltrane::tracking::pipeline {
 namespace {
@@ -141,14 +151,16 @@ class Session : public ::testing::Test {
 
   std::expected<void, EngineError> run_threaded() {
     std::expected<void, EngineError> result;
-    std::thread session([&] { result = run_pipeline(std::move(params_), SessionDeps{&cameras_, &clock_}); });
+    std::thread session(
+        [&] { result = run_pipeline(std::move(params_), SessionDeps{&cameras_, &clock_, wink_worker_}); });
     session.join();
     return result;
   }
 
   // The entry as a front end runs it: the error goes to the status.
   void run_entry() {
-    std::thread session([&] { run_tracking_session(std::move(params_), SessionDeps{&cameras_, &clock_}); });
+    std::thread session(
+        [&] { run_tracking_session(std::move(params_), SessionDeps{&cameras_, &clock_, wink_worker_}); });
     session.join();
   }
 
@@ -168,6 +180,7 @@ class Session : public ::testing::Test {
   output::FreeTrackOutputHandle output_ = output::open_freetrack_output();
   camera::ScriptedCameraFacility cameras_;
   DrivenClock clock_;
+  WinkWorkerBody wink_worker_;  // empty: the wink action's own worker
   SessionParams params_;
   std::vector<Seen> seen_;
 };
@@ -364,7 +377,7 @@ TEST_F(Session, ClearingRunningEndsTheSessionWithinOneFrame) {
     if (call == CameraCall::NextFrame && ++calls == 4) status_->set_running(false);
   });
   const auto before = status_->copy();
-  std::thread session([&] { headless_session_thread(std::move(params_), SessionDeps{&cameras_, &clock_}); });
+  std::thread session([&] { headless_session_thread(std::move(params_), SessionDeps{&cameras_, &clock_, {}}); });
   session.join();
 
   const std::vector<CameraCall> all = cameras_.calls();
@@ -415,7 +428,7 @@ TEST_F(Session, TheHeadlessThreadTracksWithItsOwnDeadZone) {
     std::vector<ScriptedFrame> frames;
     for (int i = 0; i < 10; ++i) frames.push_back(frame(left_face));
     cue(std::move(frames));
-    std::thread session([&] { body(std::move(params), SessionDeps{&cameras_, &clock_}); });
+    std::thread session([&] { body(std::move(params), SessionDeps{&cameras_, &clock_, {}}); });
     session.join();
     EXPECT_FALSE(status_->last_error());
     return seen_.back().pose->out_yaw;
@@ -553,6 +566,157 @@ TEST_F(Session, FrameErrorsEndTheSessionAndItsWriter) {
         << "the error exit stops the stream by releasing the camera";
   }
 }
+
+// What the session offered its wink worker, kept by a stand-in for the worker.
+struct OfferedFrames {
+  std::mutex mutex;
+  std::condition_variable ended_cv;
+  std::vector<WinkFrame> frames;
+  int starts = 0;
+  bool ended = false;
+  bool run_set_at_end = true;
+
+  bool wait_ended() {
+    std::unique_lock lock(mutex);
+    return ended_cv.wait_for(lock, std::chrono::seconds(20), [&] { return ended; });
+  }
+};
+
+WinkWorkerBody keep_frames(const std::shared_ptr<OfferedFrames>& offered) {
+  return [offered](bool, wink::WinkConfig, FrameReceiver frames, RunFlag run) {
+    {
+      std::lock_guard lock(offered->mutex);
+      ++offered->starts;
+    }
+    while (auto f = frames.receive()) {
+      std::lock_guard lock(offered->mutex);
+      offered->frames.push_back(std::move(*f));
+    }
+    std::lock_guard lock(offered->mutex);
+    offered->ended = true;
+    offered->run_set_at_end = run.is_set();
+    offered->ended_cv.notify_all();
+  };
+}
+
+TEST_F(Session, AFrameIsOfferedToTheWinkWorkerBeforeTheHeadPoseModelFails) {
+  models("test_face_detector.onnx", "test_head_pose_2floats.onnx");
+  params_.wink.enabled = true;
+  const auto offered = std::make_shared<OfferedFrames>();
+  wink_worker_ = keep_frames(offered);
+  const auto result = play({frame(left_face), frame(left_face)});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text(), "pose output too small: 2");
+
+  ASSERT_TRUE(offered->wait_ended()) << "the channel was never closed";
+  std::lock_guard lock(offered->mutex);
+  EXPECT_FALSE(offered->run_set_at_end) << "the run flag is cleared before the channel closes";
+  ASSERT_EQ(offered->frames.size(), 1u);
+  const WinkFrame& f = offered->frames[0];
+  EXPECT_EQ(f.width, frame_width);
+  EXPECT_EQ(f.height, frame_height);
+  EXPECT_EQ(f.rgb, picture(left_face));
+  // The detector's box of the face, as fractions of the frame.
+  constexpr float pixel = 2.0f;
+  EXPECT_NEAR(f.box_min[0] * frame_width, left_face.x, pixel);
+  EXPECT_NEAR(f.box_min[1] * frame_height, left_face.y, pixel);
+  EXPECT_NEAR(f.box_max[0] * frame_width, left_face.x + left_face.w, pixel);
+  EXPECT_NEAR(f.box_max[1] * frame_height, left_face.y + left_face.h, pixel);
+}
+
+TEST_F(Session, WithTheWinkActionOffAtTheStartNoWorkerIsStarted) {
+  models();
+  params_.wink.enabled = false;
+  const auto offered = std::make_shared<OfferedFrames>();
+  wink_worker_ = keep_frames(offered);
+  ASSERT_TRUE(play({frame(left_face), frame(left_face), frame(left_face)}));
+  std::lock_guard lock(offered->mutex);
+  EXPECT_EQ(offered->starts, 0);
+}
+
+TEST_F(Session, TrackingGoesOnWhenTheWinkWorkerCannotStart) {
+  models();  // no wink models beside them
+  params_.wink.enabled = true;
+  main::testing::CapturedLog log;
+  std::vector<ScriptedFrame> frames;
+  for (int i = 0; i < 5; ++i) frames.push_back(frame(left_face));
+  ASSERT_TRUE(play(std::move(frames)));
+  for (const Seen& s : seen_) EXPECT_TRUE(s.pose);
+
+  const std::string warning = "  WARN veltrane::wink: wink disabled: wink models not found next to exe (";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (log.text().find(warning) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_THAT(log.text(), HasSubstr(warning));
+}
+
+#ifndef _WIN32
+// The worker's clock is read once per frame it takes from the channel: counting the
+// readings tells the session's thread when the worker has taken the frames offered.
+class CountingWinkClock final : public wink::WinkClock {
+ public:
+  Instant now() override {
+    std::lock_guard lock(mutex_);
+    ++readings_;
+    changed_.notify_all();
+    return std::chrono::steady_clock::now();
+  }
+  void sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+  bool wait_for_readings(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return readings_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t readings_ = 0;
+};
+
+TEST_F(Session, MarkersThatPartPressLeftShiftAndMarkersThatMeetReleaseIt) {
+  models();
+  std::filesystem::copy_file(testing::bin_folder() / "test_face_landmarks.onnx", folder_ / wink::landmark_model_file);
+  std::filesystem::copy_file(testing::bin_folder() / "test_face_blendshapes.onnx",
+                             folder_ / wink::blendshape_model_file);
+  params_.wink.require_ads = false;
+  params_.wink.require_focus = false;
+  params_.wink.enabled = true;
+  wink::reset_held_keys_for_testing();
+  platform::standin::clear_recorded_keyboard_events();
+  // The worker's thread holds its own share of the clock: it may still read it after the test.
+  const auto clock = std::make_shared<CountingWinkClock>();
+  wink_worker_ = [clock](bool cpu_only, wink::WinkConfig config, FrameReceiver frames, RunFlag run) {
+    wink::wink_thread(cpu_only, std::move(config), std::move(frames), std::move(run), {clock.get()});
+  };
+
+  const auto face = [](const testing::WinkFace& f) {
+    return camera::make_frame(FrameFormat::RawRgb, frame_width, frame_height, f.rgb());
+  };
+  std::vector<ScriptedFrame> frames;
+  frames.push_back(face(testing::WinkFace::open()));
+  frames.push_back(face(testing::WinkFace::open()));
+  frames.push_back(face(testing::WinkFace::winking()));
+  frames.push_back(face(testing::WinkFace::winking()));
+  frames.push_back(face(testing::WinkFace::open()));
+  frames.push_back(face(testing::WinkFace::open()));
+  const std::size_t count = frames.size();
+  std::vector<platform::KeyboardEvent> while_running;
+  bool worker_kept_up = true;
+  ASSERT_TRUE(play(std::move(frames), [&](std::size_t i) {
+    // Each frame is offered only once the worker has taken the one before (one reading
+    // at its set-up's end, then one per frame), so none is dropped for a busy worker.
+    if (i > 0) worker_kept_up = worker_kept_up && clock->wait_for_readings(i + 1);
+    // The worker has taken the last frame, so it has handled the one before it, an
+    // open pair of eyes, and it has not ended yet.
+    if (i == count) while_running = platform::standin::recorded_keyboard_events();
+  }));
+  EXPECT_TRUE(worker_kept_up);
+  const std::vector<platform::KeyboardEvent> expected = {wink::scan_code_event(42, false),
+                                                         wink::scan_code_event(42, true)};
+  EXPECT_EQ(while_running, expected);
+}
+#endif
 
 }  // namespace
 }  // namespace veltrane::tracking::pipeline
