@@ -72,12 +72,19 @@ class RunningTracker : public ::testing::Test {
     EXPECT_EQ(signal.err, "Stop signal sent.\n");
     EXPECT_EQ(signal.out, "");
     auto result = tracker.wait(hang_limit);
-    EXPECT_TRUE(f9_free()) << "F9 stayed registered after the tracker ended";
+    if (waits_for_f9) EXPECT_TRUE(f9_free()) << "F9 stayed registered after the tracker ended";
     return result;
   }
 
   // However a test's tracker ended, the next test's tracker finds F9 free.
-  void TearDown() override { EXPECT_TRUE(f9_free()) << "F9 stayed registered after the tracker ended"; }
+  void TearDown() override {
+    if (waits_for_f9) EXPECT_TRUE(f9_free()) << "F9 stayed registered after the tracker ended";
+  }
+
+  // A test with a window of its own keeps Wine's desktop open, and with it the ended
+  // tracker's F9, for as long as the test's process lives: such a test cannot wait for
+  // F9 and turns this off; its tracker's F9 goes with the desktop after the test.
+  bool waits_for_f9 = true;
 
   veltrane::testing::TestFolder folder;
   veltrane::testing::ProcessSandbox sandbox{folder.path()};

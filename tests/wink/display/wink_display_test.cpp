@@ -140,6 +140,8 @@ class WinkingTracker : public main::RunningTracker {
     config.require_ads = false;
     config.require_focus = false;
     folder.write("wink.json", wink_config_text(config));
+    // The test's key window holds Wine's desktop, and so the tracker's F9, open.
+    waits_for_f9 = false;
   }
 };
 
