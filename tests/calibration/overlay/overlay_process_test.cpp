@@ -51,20 +51,24 @@ void press_key(WORD key) {
   SendInput(2, keys, sizeof(INPUT));
 }
 
+// One mouse event; `at` is used by absolute moves only.
+void send_mouse(DWORD flags, Point at) {
+  const RECT screen = screen_rect();
+  INPUT event{};
+  event.type = INPUT_MOUSE;
+  event.mi.dx = static_cast<LONG>(at.x * 65535.0f / static_cast<float>(screen.right - 1));
+  event.mi.dy = static_cast<LONG>(at.y * 65535.0f / static_cast<float>(screen.bottom - 1));
+  event.mi.dwFlags = flags;
+  SendInput(1, &event, sizeof(INPUT));
+}
+
 // A left click on the screen point, where the dot is painted.
 void click_at(Point at) {
-  const RECT screen = screen_rect();
-  INPUT events[3] = {};
-  for (auto& e : events) e.type = INPUT_MOUSE;
-  events[0].mi.dx = static_cast<LONG>(at.x * 65535.0f / static_cast<float>(screen.right - 1));
-  events[0].mi.dy = static_cast<LONG>(at.y * 65535.0f / static_cast<float>(screen.bottom - 1));
-  events[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  events[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  events[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   // One event at a time, a few frames apart, as a hand would: the pointer arrives, the
   // button goes down, then up.
-  for (auto& e : events) {
-    SendInput(1, &e, sizeof(INPUT));
+  for (const DWORD flags : {DWORD{MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE}, DWORD{MOUSEEVENTF_LEFTDOWN},
+                            DWORD{MOUSEEVENTF_LEFTUP}}) {
+    send_mouse(flags, at);
     std::this_thread::sleep_for(60ms);
   }
 }
@@ -130,10 +134,35 @@ class OverlayProcess : public ::testing::Test {
         },
         10s));
     SetForegroundWindow(window);
-    // Under Wine the window's first click only activates it. With no usable pose
-    // buffered, a click captures nothing, so one is spent on that here.
-    click_at({10.0f, 500.0f});
-    std::this_thread::sleep_for(200ms);
+    ASSERT_NO_FATAL_FAILURE(warm_up_pointer());
+  }
+
+  // Under Wine the first pointer input a freshly shown window gets holds its thread up
+  // for a second or so while the display driver readies the window, and a click sent then
+  // comes late, once the next pose is buffered, or never: every click of the run would
+  // then land on the dot after its own. The pointer is brought over the window first and
+  // one click that captures nothing (no usable pose) is spent; the run starts once the
+  // overlay has taken the pointer on that press, let it go and answers messages again.
+  void warm_up_pointer() {
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    const auto captured = [&] {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof info;
+      return GetGUIThreadInfo(thread, &info) && info.hwndCapture == window;
+    };
+    const auto answering = [&] {
+      DWORD_PTR result = 0;
+      return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+    };
+    send_mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, {10.0f, 500.0f});
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(answering());
+    send_mouse(MOUSEEVENTF_LEFTDOWN, {});
+    ASSERT_TRUE(eventually(captured, 5s));
+    send_mouse(MOUSEEVENTF_LEFTUP, {});
+    ASSERT_TRUE(eventually([&] { return !captured(); }, 5s));
+    ASSERT_TRUE(answering());
+    std::this_thread::sleep_for(100ms);
   }
 
   // Looks at each dot as the tracker reports it and clicks it once it has settled.
@@ -189,10 +218,7 @@ TEST_F(OverlayProcess, ATopmostPopupOverTheScreenKeyedOnBlackThatEscapeCloses) {
   EXPECT_FALSE(std::filesystem::exists(file("calibration.json")));
 }
 
-// Disabled: under Wine and Xvfb the first capturing click of a run is not seen (the
-// dot is captured at the next click with the next dot's poses); every later capture, the
-// rejection screen, Space and the close after acceptance work. Not yet understood.
-TEST_F(OverlayProcess, DISABLED_AnAcceptedRunSavesItsFilesAndClosesItself) {
+TEST_F(OverlayProcess, AnAcceptedRunSavesItsFilesAndClosesItself) {
   ASSERT_NO_FATAL_FAILURE(start());
   look_and_click(calibration::test_runs::example_samples());
   const auto result = child->wait(10s);
@@ -204,10 +230,7 @@ TEST_F(OverlayProcess, DISABLED_AnAcceptedRunSavesItsFilesAndClosesItself) {
   EXPECT_FALSE(std::filesystem::exists(file("calibration_debug.txt")));
 }
 
-// Disabled: under Wine and Xvfb the first capturing click of a run is not seen (the
-// dot is captured at the next click with the next dot's poses); every later capture, the
-// rejection screen, Space and the close after acceptance work. Not yet understood.
-TEST_F(OverlayProcess, DISABLED_ARejectedRunLeavesItsReportAndSpaceStartsAgain) {
+TEST_F(OverlayProcess, ARejectedRunLeavesItsReportAndSpaceStartsAgain) {
   ASSERT_NO_FATAL_FAILURE(start());
   auto reversed = calibration::test_runs::example_samples();
   reversed[4].yaw = -40.3f;
