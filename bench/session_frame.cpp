@@ -26,8 +26,10 @@
 #include <vector>
 
 #include "camera/decode_frame.h"
+#include "model_script.h"
 #include "inference/onnx_runtime.h"
 #include "platform/process_paths.h"
+#include "support/face_picture.h"
 #include "support/scripted_camera.h"
 #include "tracking/pipeline/chw_tensor.h"
 #include "tracking/pipeline/face_detection.h"
@@ -106,26 +108,12 @@ constexpr std::uint32_t height = 480;
 constexpr int warm_frames = 30;
 constexpr int measured_frames = 300;
 
-// A frame with the detail a webcam sees, as in decode.cpp (ramps with fine grain), so
-// the MJPEG decode costs what a real frame's does. The background stays below a
-// channel mean of one half and the face rectangle above it, so the test detector
-// still finds exactly the rectangle.
+// A frame with the detail a webcam sees, so the MJPEG decode costs what a real frame's
+// does. The background stays below a channel mean of one half and the face rectangle
+// above it, so the test detector still finds exactly the rectangle.
 std::vector<std::uint8_t> face_picture() {
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(static_cast<std::size_t>(width) * height * 3);
-  std::uint32_t noise = 12345;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      noise = noise * 1103515245 + 12345;
-      const auto grain = noise >> 27;  // 0 to 31
-      const bool face = y >= 140 && y < 340 && x >= 240 && x < 400;
-      const std::uint32_t base = face ? 150 : 10;
-      rgb.push_back(static_cast<std::uint8_t>(base + 30 + x * 40 / width + grain));
-      rgb.push_back(static_cast<std::uint8_t>(base + 10 + y * 40 / height + grain));
-      rgb.push_back(static_cast<std::uint8_t>(base + (x + y) * 30 / (width + height) + grain));
-    }
-  }
-  return rgb;
+  return testing::face_picture(width, height, {40, 20, 10}, testing::PictureRect{240, 140, 160, 200},
+                               {180, 160, 150}, testing::Surface::Webcam);
 }
 
 // A detector of near-zero cost: it reads one value of its input and reports the
@@ -165,10 +153,7 @@ bool prepare_models() {
     // The runtime library lies beside the benchmark, before the folder is overridden.
     if (!inference::init_onnx_runtime()) return false;
     const auto& folder = bench_folder();
-    std::filesystem::create_directories(folder);
-    const auto script = std::filesystem::path(__FILE__).parent_path().parent_path() / "tools" / "make_test_models.py";
-    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + folder.string() + "'";
-    if (std::system(command.c_str()) != 0) return false;
+    if (!bench::make_models(folder)) return false;
     const auto constant_script = folder / "constant_detector.py";
     {
       std::FILE* file = std::fopen(constant_script.string().c_str(), "wb");
@@ -176,9 +161,7 @@ bool prepare_models() {
       std::fputs(constant_detector_script, file);
       std::fclose(file);
     }
-    const std::string constant = "/usr/bin/python3 '" + constant_script.string() + "' '" +
-                                 (folder / "constant_face_detector.onnx").string() + "'";
-    if (std::system(constant.c_str()) != 0) return false;
+    if (!bench::run_python(constant_script, {(folder / "constant_face_detector.onnx").string()})) return false;
     std::filesystem::copy_file(folder / "test_head_pose.onnx", folder / pose_model_file,
                                std::filesystem::copy_options::overwrite_existing);
     // The wink worker's models, for the sessions that run with the wink action on.
