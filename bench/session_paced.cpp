@@ -1,22 +1,26 @@
 // The tracker at the camera's pace on models that cost what the real ones do: the face
 // detector in the YOLOv8n layout at 640 and the head-pose model a RepVGG-B1g2 at 224,
 // both with random weights, which tools/make_test_models.py --cost-models writes here
-// at the start (about 160 MB, in the temporary folder). A camera hands out a 640 by 480
+// at the start (about 170 MB, in the temporary folder). A camera hands out a 640 by 480
 // MJPEG frame every 1/30 s; a reader that falls behind gets the newest frame at once,
 // the ones between dropped, as a camera drops them. Each run reports the process's CPU
 // time per frame, the frames reached per second and the FreeTrack writer's passes per
 // second, after a warm-up, over a stretch of wall time.
 //
-//   BM_PacedSession         whole sessions, as the tracker runs them;
-//   BM_PacedModels_system   the two models alone in the tracker's pattern (the detector
-//                           on every third frame, the pose model on every frame) on
-//                           sessions the system builds;
-//   BM_PacedModels_defaults the same on sessions built here through the C API with the
-//                           runtime's defaults, whose idle pool threads spin.
+//   BM_PacedSession        whole sessions, as the tracker runs them;
+//   BM_PacedModels_*       the two models alone in the tracker's pattern (the detector
+//                          on every third frame, the pose model on every frame), with a
+//                          writer beside them, on sessions of five kinds:
+//     system               the system's own;
+//     defaults             built here through the C API with the runtime's defaults,
+//                          whose idle pool threads spin;
+//     *_all_cores          the same with one pool thread per core, and with the
+//                          system's one session entry that stops the spinning.
 //
-// Each runs on the idle machine (busy_cores 0) and beside a "game" that keeps all but
-// two cores busy, as while the tracker is used: the ratio of the two kinds of session
-// shows what the system's one session option is worth.
+// The runtime chooses its own pool size from the machine: on a desktop one thread per
+// physical core, on some virtual machines a single thread, and then nothing spins. The
+// all_cores pair shows what spinning costs wherever the benchmark runs. Each runs on
+// the idle machine (busy_cores 0) and beside a "game" that keeps all but two cores busy.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,6 +31,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -269,13 +274,6 @@ void BM_PacedSession(benchmark::State& state) {
     stretch.report(state);
   }
 }
-BENCHMARK(BM_PacedSession)
-    ->ArgName("busy_cores")
-    ->Arg(0)
-    ->Arg(busy_cores_beside_game())
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 // One model with an input tensor of constant values, run as the tracker runs it.
 class ModelRun {
@@ -313,19 +311,24 @@ class SystemModelRun final : public ModelRun {
   std::optional<inference::InputTensor> input_;
 };
 
-// On a session built here through the C API with nothing but the runtime's defaults,
-// in the environment the system made.
-class DefaultsModelRun final : public ModelRun {
+// What a session built here through the C API sets beyond the runtime's defaults.
+struct Tuning {
+  int threads = 0;          // intra-op threads; 0 leaves the runtime's own count
+  bool spinning_off = false;  // the one entry the system's sessions add
+};
+
+// On a session built here through the C API, in the environment the system made.
+class TunedModelRun final : public ModelRun {
  public:
   static std::expected<std::unique_ptr<ModelRun>, std::string> open(const std::filesystem::path& model,
-                                                                    std::uint32_t side) {
+                                                                    std::uint32_t side, Tuning tuning) {
     const auto loaded = inference::detail::loaded_runtime();
     if (loaded.runtime == nullptr) return std::unexpected(loaded.reason);
-    auto run = std::unique_ptr<DefaultsModelRun>(new DefaultsModelRun(*loaded.runtime, side));
-    if (auto failure = run->build(model)) return std::unexpected(*failure);
+    auto run = std::unique_ptr<TunedModelRun>(new TunedModelRun(*loaded.runtime, side));
+    if (auto failure = run->build(model, tuning)) return std::unexpected(*failure);
     return run;
   }
-  ~DefaultsModelRun() override {
+  ~TunedModelRun() override {
     if (input_ != nullptr) api_.ReleaseValue(input_);
     if (session_ != nullptr) api_.ReleaseSession(session_);
   }
@@ -340,15 +343,20 @@ class DefaultsModelRun final : public ModelRun {
   }
 
  private:
-  DefaultsModelRun(const inference::detail::Runtime& runtime, std::uint32_t side)
+  TunedModelRun(const inference::detail::Runtime& runtime, std::uint32_t side)
       : api_(*runtime.api), runtime_(runtime), data_(std::size_t{3} * side * side, 0.5f), shape_{1, 3, side, side} {}
 
   std::optional<std::string> check(OrtStatus* status) const { return inference::detail::failure_text(api_, status); }
 
-  std::optional<std::string> build(const std::filesystem::path& model) {
+  std::optional<std::string> build(const std::filesystem::path& model, Tuning tuning) {
     OrtSessionOptions* options = nullptr;
     if (auto failure = check(api_.CreateSessionOptions(&options))) return failure;
-    auto failure = check(api_.CreateSession(runtime_.env, model.c_str(), options, &session_));
+    std::optional<std::string> failure;
+    if (tuning.threads > 0) failure = check(api_.SetIntraOpNumThreads(options, tuning.threads));
+    if (!failure && tuning.spinning_off) {
+      failure = check(api_.AddSessionConfigEntry(options, "session.intra_op.allow_spinning", "0"));
+    }
+    if (!failure) failure = check(api_.CreateSession(runtime_.env, model.c_str(), options, &session_));
     api_.ReleaseSessionOptions(options);
     if (failure) return failure;
     OrtAllocator* allocator = nullptr;
@@ -376,10 +384,10 @@ class DefaultsModelRun final : public ModelRun {
   std::string input_name_, output_name_;
 };
 
-using OpenModel = std::expected<std::unique_ptr<ModelRun>, std::string> (*)(const std::filesystem::path&,
-                                                                             std::uint32_t);
+using OpenModel =
+    std::function<std::expected<std::unique_ptr<ModelRun>, std::string>(const std::filesystem::path&, std::uint32_t)>;
 
-void paced_models(benchmark::State& state, OpenModel open) {
+void paced_models(benchmark::State& state, const OpenModel& open) {
   if (!prepare_models()) return state.SkipWithError("the cost models or the runtime are not available");
   auto detector = open(bench_folder() / face_model_file, detector_input_side);
   if (!detector) return state.SkipWithError(detector.error().c_str());
@@ -405,21 +413,35 @@ void paced_models(benchmark::State& state, OpenModel open) {
     stretch.report(state);
   }
 }
+
+OpenModel tuned(Tuning tuning) {
+  return [tuning](const std::filesystem::path& model, std::uint32_t side) {
+    return TunedModelRun::open(model, side, tuning);
+  };
+}
+int all_cores() { return static_cast<int>(std::thread::hardware_concurrency()); }
+
 void BM_PacedModels_system(benchmark::State& state) { paced_models(state, SystemModelRun::open); }
-void BM_PacedModels_defaults(benchmark::State& state) { paced_models(state, DefaultsModelRun::open); }
-BENCHMARK(BM_PacedModels_system)
-    ->ArgName("busy_cores")
-    ->Arg(0)
-    ->Arg(busy_cores_beside_game())
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PacedModels_defaults)
-    ->ArgName("busy_cores")
-    ->Arg(0)
-    ->Arg(busy_cores_beside_game())
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+void BM_PacedModels_defaults(benchmark::State& state) { paced_models(state, tuned({})); }
+void BM_PacedModels_defaults_all_cores(benchmark::State& state) {
+  paced_models(state, tuned({.threads = all_cores()}));
+}
+void BM_PacedModels_no_spinning_all_cores(benchmark::State& state) {
+  paced_models(state, tuned({.threads = all_cores(), .spinning_off = true}));
+}
+
+void paced_runs(benchmark::internal::Benchmark* bench) {
+  bench->ArgName("busy_cores")
+      ->Arg(0)
+      ->Arg(busy_cores_beside_game())
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_PacedSession)->Apply(paced_runs);
+BENCHMARK(BM_PacedModels_system)->Apply(paced_runs);
+BENCHMARK(BM_PacedModels_defaults)->Apply(paced_runs);
+BENCHMARK(BM_PacedModels_defaults_all_cores)->Apply(paced_runs);
+BENCHMARK(BM_PacedModels_no_spinning_all_cores)->Apply(paced_runs);
 
 }  // namespace
