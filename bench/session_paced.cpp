@@ -42,12 +42,10 @@
 
 #include "inference/onnx_runtime.h"
 #include "inference/runtime.h"
-#include "model_script.h"
 #include "output/freetrack_output.h"
 #include "platform/file_mapping.h"
 #include "platform/process_paths.h"
-#include "support/face_picture.h"
-#include "support/scripted_camera.h"
+#include "session_bench.h"
 #include "tracking/pipeline/face_detection.h"
 #include "tracking/pipeline/freetrack_writer.h"
 #include "tracking/pipeline/head_pose.h"
@@ -59,8 +57,6 @@ using namespace veltrane;
 using namespace veltrane::tracking::pipeline;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t width = 640;
-constexpr std::uint32_t height = 480;
 constexpr auto frame_period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 30.0));
 constexpr auto warm_time = std::chrono::seconds(3);
 constexpr auto measured_time = std::chrono::seconds(10);
@@ -208,49 +204,9 @@ class Stretch {
   std::optional<Sample> start_, end_;
 };
 
-// A camera of one textured face frame at the camera's pace, which stops the session
-// when the stretch is over.
-class PacedCamera final : public camera::Camera {
- public:
-  PacedCamera(std::vector<std::uint8_t> jpeg, TrackerStatus& status, Stretch& stretch)
-      : jpeg_(std::move(jpeg)), status_(&status), stretch_(&stretch) {}
-  camera::CameraFormat format() const override { return {width, height, camera::FrameFormat::Mjpeg, 30.0}; }
-  std::expected<void, camera::CameraError> start_capture() override { return {}; }
-  std::expected<camera::CapturedFrame, camera::CameraError> next_frame() override {
-    pace_.wait_for_frame();
-    if (!stretch_->frame()) status_->set_running(false);
-    return camera::CapturedFrame{width, height, camera::FrameFormat::Mjpeg, jpeg_};
-  }
-  void release_frame() override {}
-  std::expected<void, camera::CameraError> stop_capture() override { return {}; }
-
- private:
-  std::vector<std::uint8_t> jpeg_;
-  TrackerStatus* status_;
-  Stretch* stretch_;
-  FramePace pace_;
-};
-
-class PacedCameras final : public camera::CameraFacility {
- public:
-  PacedCameras(TrackerStatus& status, Stretch& stretch) : status_(&status), stretch_(&stretch) {}
-  std::expected<std::vector<camera::CameraInfo>, camera::CameraError> list_cameras() override {
-    return std::vector<camera::CameraInfo>{{0, "Paced camera"}};
-  }
-  std::expected<std::unique_ptr<camera::Camera>, camera::CameraError> open_camera(
-      std::uint64_t, const camera::FormatRequest&, std::span<const camera::FrameFormat>) override {
-    const auto rgb = testing::face_picture(width, height, {40, 20, 10}, testing::PictureRect{240, 140, 160, 200},
-                                           {180, 160, 150}, testing::Surface::Webcam);
-    return std::make_unique<PacedCamera>(camera::encode_jpeg(width, height, rgb, 90), *status_, *stretch_);
-  }
-
- private:
-  TrackerStatus* status_;
-  Stretch* stretch_;
-};
-
 void BM_PacedSession(benchmark::State& state) {
   if (!prepare_models()) return state.SkipWithError("the cost models or the runtime are not available");
+  const auto jpeg = bench::face_frame_jpeg();
   BusyProcesses game(state.range(0));
   for (auto _ : state) {
     auto output = bench_output();
@@ -258,19 +214,18 @@ void BM_PacedSession(benchmark::State& state) {
     auto status = make_tracker_status();
     status->set_running(true);
     Stretch stretch(output);
-    PacedCameras cameras(*status, stretch);
-    SessionParams params;
-    params.status = status;
-    params.output = output;
-    params.cpu_only = true;
-    params.yaw_scale = params.pitch_scale = params.roll_scale = 1.0f;
-    params.dead_zone = 3.0f;
-    params.smoothing = 0.25f;
-    params.spike_clamp = true;
-    if (auto result = run_pipeline(std::move(params), SessionDeps{&cameras, nullptr, {}}); !result) {
+    FramePace pace;
+    bench::OneFrameCameras cameras(bench::frame_width, bench::frame_height, jpeg, [&] {
+      pace.wait_for_frame();
+      if (!stretch.frame()) status->set_running(false);
+    });
+    if (auto result = run_pipeline(bench::session_params(status, output), SessionDeps{&cameras, nullptr, {}});
+        !result) {
       return state.SkipWithError(result.error().text().c_str());
     }
     if (!stretch.complete()) return state.SkipWithError("the session ended before the stretch did");
+    // A frame without a face would skip the pose model and flatter the figures.
+    if (!status->pose()) return state.SkipWithError("the session published no pose: the detector found no face");
     stretch.report(state);
   }
 }
