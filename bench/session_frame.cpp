@@ -28,7 +28,7 @@
 #include "camera/decode_frame.h"
 #include "inference/onnx_runtime.h"
 #include "platform/process_paths.h"
-#include "support/scripted_camera.h"
+#include "session_bench.h"
 #include "tracking/pipeline/chw_tensor.h"
 #include "tracking/pipeline/face_detection.h"
 #include "tracking/pipeline/head_pose.h"
@@ -101,35 +101,13 @@ namespace {
 using namespace veltrane;
 using namespace veltrane::tracking::pipeline;
 
-constexpr std::uint32_t width = 640;
-constexpr std::uint32_t height = 480;
+constexpr std::uint32_t width = bench::frame_width;
+constexpr std::uint32_t height = bench::frame_height;
 constexpr int warm_frames = 30;
 constexpr int measured_frames = 300;
 
-// A frame with the detail a webcam sees, as in decode.cpp (ramps with fine grain), so
-// the MJPEG decode costs what a real frame's does. The background stays below a
-// channel mean of one half and the face rectangle above it, so the test detector
-// still finds exactly the rectangle.
-std::vector<std::uint8_t> face_picture() {
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(static_cast<std::size_t>(width) * height * 3);
-  std::uint32_t noise = 12345;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      noise = noise * 1103515245 + 12345;
-      const auto grain = noise >> 27;  // 0 to 31
-      const bool face = y >= 140 && y < 340 && x >= 240 && x < 400;
-      const std::uint32_t base = face ? 150 : 10;
-      rgb.push_back(static_cast<std::uint8_t>(base + 30 + x * 40 / width + grain));
-      rgb.push_back(static_cast<std::uint8_t>(base + 10 + y * 40 / height + grain));
-      rgb.push_back(static_cast<std::uint8_t>(base + (x + y) * 30 / (width + height) + grain));
-    }
-  }
-  return rgb;
-}
-
 // A detector of near-zero cost: it reads one value of its input and reports the
-// face of face_picture() as a fixed box (cx, cy, w, h, score in detector pixels).
+// face of the benchmark frame as a fixed box (cx, cy, w, h, score in detector pixels).
 constexpr const char* constant_detector_script = R"(
 import sys
 import numpy as np
@@ -165,10 +143,7 @@ bool prepare_models() {
     // The runtime library lies beside the benchmark, before the folder is overridden.
     if (!inference::init_onnx_runtime()) return false;
     const auto& folder = bench_folder();
-    std::filesystem::create_directories(folder);
-    const auto script = std::filesystem::path(__FILE__).parent_path().parent_path() / "tools" / "make_test_models.py";
-    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + folder.string() + "'";
-    if (std::system(command.c_str()) != 0) return false;
+    if (!bench::make_models(folder)) return false;
     const auto constant_script = folder / "constant_detector.py";
     {
       std::FILE* file = std::fopen(constant_script.string().c_str(), "wb");
@@ -176,9 +151,7 @@ bool prepare_models() {
       std::fputs(constant_detector_script, file);
       std::fclose(file);
     }
-    const std::string constant = "/usr/bin/python3 '" + constant_script.string() + "' '" +
-                                 (folder / "constant_face_detector.onnx").string() + "'";
-    if (std::system(constant.c_str()) != 0) return false;
+    if (!bench::run_python(constant_script, {(folder / "constant_face_detector.onnx").string()})) return false;
     std::filesystem::copy_file(folder / "test_head_pose.onnx", folder / pose_model_file,
                                std::filesystem::copy_options::overwrite_existing);
     // The wink worker's models, for the sessions that run with the wink action on.
@@ -213,55 +186,6 @@ double thread_cpu_seconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-class LoopCamera final : public camera::Camera {
- public:
-  LoopCamera(std::vector<std::uint8_t> jpeg, TrackerStatus& status, Stretch& stretch)
-      : jpeg_(std::move(jpeg)), status_(&status), stretch_(&stretch) {}
-  camera::CameraFormat format() const override { return {width, height, camera::FrameFormat::Mjpeg, 30.0}; }
-  std::expected<void, camera::CameraError> start_capture() override { return {}; }
-  std::expected<camera::CapturedFrame, camera::CameraError> next_frame() override {
-    ++reads_;
-    if (reads_ == warm_frames) {
-      stretch_->allocations_start = allocations.load();
-      stretch_->outside_start = allocations_outside_runtime.load();
-      stretch_->start = std::chrono::steady_clock::now();
-      stretch_->thread_cpu_start = thread_cpu_seconds();
-    } else if (reads_ == warm_frames + measured_frames) {
-      stretch_->end = std::chrono::steady_clock::now();
-      stretch_->thread_cpu_end = thread_cpu_seconds();
-      stretch_->allocations_end = allocations.load();
-      stretch_->outside_end = allocations_outside_runtime.load();
-      status_->set_running(false);
-    }
-    return camera::CapturedFrame{width, height, camera::FrameFormat::Mjpeg, jpeg_};
-  }
-  void release_frame() override {}
-  std::expected<void, camera::CameraError> stop_capture() override { return {}; }
-
- private:
-  std::vector<std::uint8_t> jpeg_;
-  TrackerStatus* status_;
-  Stretch* stretch_;
-  int reads_ = 0;
-};
-
-class LoopCameras final : public camera::CameraFacility {
- public:
-  LoopCameras(TrackerStatus& status, Stretch& stretch) : status_(&status), stretch_(&stretch) {}
-  std::expected<std::vector<camera::CameraInfo>, camera::CameraError> list_cameras() override {
-    return std::vector<camera::CameraInfo>{{0, "Loop camera"}};
-  }
-  std::expected<std::unique_ptr<camera::Camera>, camera::CameraError> open_camera(
-      std::uint64_t, const camera::FormatRequest&, std::span<const camera::FrameFormat>) override {
-    const auto rgb = face_picture();
-    return std::make_unique<LoopCamera>(camera::encode_jpeg(width, height, rgb, 90), *status_, *stretch_);
-  }
-
- private:
-  TrackerStatus* status_;
-  Stretch* stretch_;
-};
-
 void session_frames(benchmark::State& state, const char* detector, bool trace = false, bool wink = false) {
   if (!prepare_models()) {
     state.SkipWithError("the test models or the runtime are not available");
@@ -277,21 +201,30 @@ void session_frames(benchmark::State& state, const char* detector, bool trace = 
     void* warm[1];
     backtrace(warm, 1);  // loads the unwinder now, not inside a traced allocation
   }
+  const auto jpeg = bench::face_frame_jpeg();
   tracing = trace;
   for (auto _ : state) {
     auto status = make_tracker_status();
     status->set_running(true);
     Stretch stretch;
-    LoopCameras cameras(*status, stretch);
-    SessionParams params;
-    params.status = status;
-    params.output = std::make_shared<output::FreeTrackOutput>(std::nullopt, platform::MappedView{});
-    params.cpu_only = true;
-    params.yaw_scale = params.pitch_scale = params.roll_scale = 1.0f;
-    params.dead_zone = 3.0f;
-    params.smoothing = 0.25f;
+    int reads = 0;
+    bench::OneFrameCameras cameras(width, height, jpeg, [&] {
+      if (++reads == warm_frames) {
+        stretch.allocations_start = allocations.load();
+        stretch.outside_start = allocations_outside_runtime.load();
+        stretch.start = std::chrono::steady_clock::now();
+        stretch.thread_cpu_start = thread_cpu_seconds();
+      } else if (reads == warm_frames + measured_frames) {
+        stretch.end = std::chrono::steady_clock::now();
+        stretch.thread_cpu_end = thread_cpu_seconds();
+        stretch.allocations_end = allocations.load();
+        stretch.outside_end = allocations_outside_runtime.load();
+        status->set_running(false);
+      }
+    });
+    auto params =
+        bench::session_params(status, std::make_shared<output::FreeTrackOutput>(std::nullopt, platform::MappedView{}));
     params.wink.enabled = wink;
-    params.spike_clamp = true;
     auto result = run_pipeline(std::move(params), SessionDeps{&cameras, nullptr, {}});
     if (!result) {
       state.SkipWithError(result.error().text().c_str());
@@ -347,12 +280,12 @@ class CountAllocations {
 };
 
 camera::RgbFrame decoded_face() {
-  camera::RgbFrame frame{width, height, face_picture()};
+  camera::RgbFrame frame{width, height, bench::face_frame_rgb()};
   return frame;
 }
 
 void BM_DecodeMjpeg(benchmark::State& state) {
-  const auto jpeg = camera::encode_jpeg(width, height, face_picture(), 90);
+  const auto jpeg = bench::face_frame_jpeg();
   const camera::CapturedFrame captured{width, height, camera::FrameFormat::Mjpeg, jpeg};
   camera::RgbFrame out;
   (void)camera::decode_frame(captured, out);

@@ -1,11 +1,33 @@
 #include "support/face_picture.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace veltrane::testing {
+namespace {
+
+std::uint8_t plus(std::uint8_t value, std::uint32_t added) {
+  return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, value + added));
+}
+
+void add_webcam_surface(std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height) {
+  std::uint32_t noise = 12345;
+  auto* p = rgb.data();
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x, p += 3) {
+      noise = noise * 1103515245 + 12345;
+      const std::uint32_t grain = noise >> 27;  // 0 to 31
+      p[0] = plus(p[0], x * 40 / width + grain);
+      p[1] = plus(p[1], y * 40 / height + grain);
+      p[2] = plus(p[2], (x + y) * 30 / (width + height) + grain);
+    }
+  }
+}
+
+}  // namespace
 
 std::vector<std::uint8_t> face_picture(std::uint32_t width, std::uint32_t height, Rgb background,
-                                       std::optional<PictureRect> face, Rgb face_colour) {
+                                       std::optional<PictureRect> face, Rgb face_colour, Surface surface) {
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
   for (std::size_t i = 0; i < rgb.size(); i += 3) {
     rgb[i] = background.r;
@@ -22,6 +44,7 @@ std::vector<std::uint8_t> face_picture(std::uint32_t width, std::uint32_t height
       }
     }
   }
+  if (surface == Surface::Webcam) add_webcam_surface(rgb, width, height);
   return rgb;
 }
 
