@@ -214,6 +214,7 @@ void wrapped_label(std::string_view text, float size, Color color) {
 }
 
 void space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(points)); }
+void space_across(float points) { ImGui::SetCursorPosX(ImGui::GetCursorPosX() + pt(points)); }
 
 void separator() {
   ImGuiWindow* window = ImGui::GetCurrentWindow();

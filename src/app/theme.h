@@ -88,6 +88,8 @@ void wrapped_label(std::string_view text, float size, Color color);
 
 // Vertical space in points, exactly (no item spacing added).
 void space(float points);
+// Space across in points inside a row, beyond the item spacing.
+void space_across(float points);
 
 // A horizontal separator: 6 points high with a 1-point `border` line in its middle.
 void separator();

@@ -71,9 +71,6 @@ ImRect hover_area(ImVec2 size_points, const char* id) {
   return bb;
 }
 
-// Extra space across inside a row, beyond the item spacing.
-void space_across(float points) { ImGui::SetCursorPosX(ImGui::GetCursorPosX() + pt(points)); }
-
 void settings_tab(ImGuiContext& context, App& app) {
   space(4.0f);
   spaced_label("SETTINGS", heading_size, p::accent, heading_letter_spacing);
