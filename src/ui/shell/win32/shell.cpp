@@ -289,8 +289,6 @@ std::expected<void, std::string> Window::open() {
     dpi_ = GetDpiForWindow(hwnd_);
     if (dpi_ == 0) dpi_ = default_dpi;
   }
-  RECT client{};
-  GetClientRect(hwnd_, &client);
   resize_width_ = resize_height_ = 0;
   return create_renderer(hwnd_, renderer_);
 }
