@@ -118,6 +118,12 @@ HICON make_icon(const Icon& icon) {
                     mask.data(), bgra.data());
 }
 
+// The window's DPI; the default where the system gives none.
+UINT window_dpi(HWND hwnd) {
+  const UINT dpi = GetDpiForWindow(hwnd);
+  return dpi == 0 ? default_dpi : dpi;
+}
+
 DWORD window_style(const WindowOptions& options) {
   if (!options.decorations) return WS_POPUP;
   DWORD style = WS_OVERLAPPEDWINDOW;
@@ -268,8 +274,7 @@ std::expected<void, std::string> Window::open() {
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   }
 
-  dpi_ = GetDpiForWindow(hwnd_);
-  if (dpi_ == 0) dpi_ = default_dpi;
+  dpi_ = window_dpi(hwnd_);
   const SIZE size = outer_size(options_.inner_size, style, ex_style, dpi_);
   if (options_.position) {
     SetWindowPos(hwnd_, nullptr, static_cast<int>(std::lround(options_.position->x * scale())),
@@ -286,8 +291,7 @@ std::expected<void, std::string> Window::open() {
     placement.rcNormalPosition = {placement_.saved->left, placement_.saved->top, placement_.saved->right,
                                   placement_.saved->bottom};
     SetWindowPlacement(hwnd_, &placement);
-    dpi_ = GetDpiForWindow(hwnd_);
-    if (dpi_ == 0) dpi_ = default_dpi;
+    dpi_ = window_dpi(hwnd_);
   }
   resize_width_ = resize_height_ = 0;
   return create_renderer(hwnd_, renderer_);
