@@ -26,17 +26,10 @@ using veltrane::testing::DrawnFrame;
 using veltrane::testing::DrawnText;
 using veltrane::testing::ExecutableFolderOverride;
 using veltrane::testing::HeadlessUi;
+using veltrane::testing::letters;
 using veltrane::testing::TestFolder;
 
 constexpr ImVec2 display{1000.0f, 1400.0f};  // wide for the tooltips, tall for the whole tab
-
-std::string letters(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c != ' ') out += c;
-  }
-  return out;
-}
 
 class SettingsTab : public ::testing::Test {
  protected:
