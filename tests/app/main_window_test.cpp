@@ -46,20 +46,12 @@ class MainWindow : public ::testing::Test {
     app = create_app(creation, std::move(deps));
   }
 
-  const DrawnFrame& frame() {
-    return ui.frame([this] {
-      shell_frame = ui::shell::Frame();
-      update_app(*app, ui.context(), shell_frame);
-    });
-  }
+  const DrawnFrame& frame() { return ui.frame(body); }
   const DrawnFrame& click(const std::string& caption) {
     const auto text = ui.last().find(caption);
     EXPECT_TRUE(text) << "no \"" << caption << "\" on screen:\n" << ui.last().describe();
     if (!text) return ui.last();
-    return ui.click(testing::centre_of(*text), [this] {
-      shell_frame = ui::shell::Frame();
-      update_app(*app, ui.context(), shell_frame);
-    });
+    return ui.click(testing::centre_of(*text), body);
   }
   // Runs the bodies that START handed out, as their threads would.
   void run_started_sessions() {
@@ -85,6 +77,11 @@ class MainWindow : public ::testing::Test {
   ui::shell::Frame shell_frame;
   std::vector<std::function<void()>> bodies;
   std::vector<SessionParams> sessions;
+  // One frame of the window, with a fresh shell frame to read its requests from.
+  std::function<void()> body = [this] {
+    shell_frame = ui::shell::Frame();
+    update_app(*app, ui.context(), shell_frame);
+  };
 };
 
 TEST_F(MainWindow, ANewAppHasTheDefaultsAndTheTheme) {
@@ -378,10 +375,7 @@ TEST_F(MainWindow, HelpOpensAndClosesByItsToggleAndItsCloseButtonAndStaysWithin5
 
   // Dragged far down by its corner, the content area stops at 540.
   const ImVec2 corner = help->Pos + help->Size - ImVec2(2, 2);
-  ui.drag(corner, corner + ImVec2(0, 600), [this] {
-    shell_frame = ui::shell::Frame();
-    update_app(*app, ui.context(), shell_frame);
-  });
+  ui.drag(corner, corner + ImVec2(0, 600), body);
   EXPECT_GT(help->Size.y - chrome_y, 420.5f) << "the drag did not reach the window's corner " << corner.x << ","
                                              << corner.y << " " << help->Pos.x << "," << help->Pos.y;
   EXPECT_LE(help->Size.y - chrome_y, 540.0f + 0.5f);
@@ -400,10 +394,7 @@ TEST_F(MainWindow, HelpOpensAndClosesByItsToggleAndItsCloseButtonAndStaysWithin5
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 close_centre(help->Pos.x + help->Size.x - style.FramePadding.x - ImGui::GetFontSize() * 0.5f,
                             help->Pos.y + style.FramePadding.y + ImGui::GetFontSize() * 0.5f);
-  ui.click(close_centre, [this] {
-    shell_frame = ui::shell::Frame();
-    update_app(*app, ui.context(), shell_frame);
-  });
+  ui.click(close_centre, body);
   EXPECT_FALSE(app->help_open);
   frame();
   click("Help");
