@@ -263,6 +263,13 @@ TEST_F(MainWindow, ARefusedSessionThreadLeavesTheWindowIdleWithTheCause) {
   EXPECT_EQ(colour_of("start tracking thread: Resource temporarily unavailable"), p::status_red.u32());
 }
 
+// The smallest rectangle holding the points.
+ImRect bounds(const std::vector<ImVec2>& points) {
+  ImRect box(points.front(), points.front());
+  for (const ImVec2& point : points) box.Add(point);
+  return box;
+}
+
 TEST_F(MainWindow, TheYawMarkerFollowsTheOutputYawToTheBarsEnds) {
   struct Case {
     float out_yaw;
@@ -280,23 +287,16 @@ TEST_F(MainWindow, TheYawMarkerFollowsTheOutputYawToTheBarsEnds) {
       if (t.text == "YAW" && t.font_size == 10.0f) caption = t;
     }
     ASSERT_TRUE(caption) << f.describe();
-    const auto bar = f.points_of(p::card_fill, ImVec2(0, caption->max.y), ImVec2(1e4f, caption->max.y + 30));
-    ASSERT_FALSE(bar.empty());
-    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
-    for (const ImVec2& v : bar) {
-      left = std::min(left, v.x), right = std::max(right, v.x), top = std::min(top, v.y), bottom = std::max(bottom, v.y);
-    }
-    EXPECT_NEAR(right - left, 420.0f, 1.0f);
-    const auto marker = f.points_of(p::accent, ImVec2(left - 4, top - 4), ImVec2(right + 4, bottom + 4));
-    ASSERT_FALSE(marker.empty());
-    float m_left = 1e9f, m_right = -1e9f, m_top = 1e9f, m_bottom = -1e9f;
-    for (const ImVec2& v : marker) {
-      m_left = std::min(m_left, v.x), m_right = std::max(m_right, v.x);
-      m_top = std::min(m_top, v.y), m_bottom = std::max(m_bottom, v.y);
-    }
-    EXPECT_NEAR((m_left + m_right) / 2 - (left + right) / 2, c.offset, 0.6f);
+    const auto bar_points = f.points_of(p::card_fill, ImVec2(0, caption->max.y), ImVec2(1e4f, caption->max.y + 30));
+    ASSERT_FALSE(bar_points.empty());
+    const ImRect bar = bounds(bar_points);
+    EXPECT_NEAR(bar.GetWidth(), 420.0f, 1.0f);
+    const auto marker_points = f.points_of(p::accent, bar.Min - ImVec2(4, 4), bar.Max + ImVec2(4, 4));
+    ASSERT_FALSE(marker_points.empty());
+    const ImRect marker = bounds(marker_points);
+    EXPECT_NEAR(marker.GetCenter().x - bar.GetCenter().x, c.offset, 0.6f);
     // The opaque vertices of an anti-aliased shape lie half a pixel inside its edge.
-    EXPECT_NEAR(m_bottom - m_top, 12.0f - 1.0f, 0.1f);
+    EXPECT_NEAR(marker.GetHeight(), 12.0f - 1.0f, 0.1f);
   }
 }
 
