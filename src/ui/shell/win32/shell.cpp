@@ -86,15 +86,14 @@ std::expected<void, std::string> create_renderer(HWND hwnd, Renderer& renderer) 
   desc.Windowed = TRUE;
   desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
   const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_0};
-  D3D_FEATURE_LEVEL level{};
-  HRESULT hr = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 2,
-                                             D3D11_SDK_VERSION, &desc, &renderer.swap_chain, &renderer.device,
-                                             &level, &renderer.context);
-  if (hr == DXGI_ERROR_UNSUPPORTED) {
-    // No hardware device: the software rasteriser draws this small a window well enough.
-    hr = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, 0, levels, 2, D3D11_SDK_VERSION,
-                                       &desc, &renderer.swap_chain, &renderer.device, &level, &renderer.context);
-  }
+  auto create = [&](D3D_DRIVER_TYPE driver) {
+    D3D_FEATURE_LEVEL level{};
+    return D3D11CreateDeviceAndSwapChain(nullptr, driver, nullptr, 0, levels, 2, D3D11_SDK_VERSION, &desc,
+                                         &renderer.swap_chain, &renderer.device, &level, &renderer.context);
+  };
+  HRESULT hr = create(D3D_DRIVER_TYPE_HARDWARE);
+  // No hardware device: the software rasteriser draws this small a window well enough.
+  if (hr == DXGI_ERROR_UNSUPPORTED) hr = create(D3D_DRIVER_TYPE_WARP);
   if (FAILED(hr)) return std::unexpected("create Direct3D 11 device: " + hresult_text(hr));
   renderer.create_target();
   if (!renderer.target) return std::unexpected(std::string("create Direct3D 11 render target"));
