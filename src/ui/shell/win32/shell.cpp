@@ -158,6 +158,10 @@ class Window {
   void apply(const WindowCommand& command);
   ImVec2 monitor_points() const;
   float scale() const { return static_cast<float>(dpi_) / default_dpi; }
+  // A position in points as screen pixels at the window's scale.
+  POINT pixels(ImVec2 points) const {
+    return {static_cast<LONG>(std::lround(points.x * scale())), static_cast<LONG>(std::lround(points.y * scale()))};
+  }
 
   std::string app_name_;
   WindowOptions options_;
@@ -276,9 +280,8 @@ std::expected<void, std::string> Window::open() {
   dpi_ = window_dpi(hwnd_);
   const SIZE size = outer_size(options_.inner_size, style, ex_style, dpi_);
   if (options_.position) {
-    SetWindowPos(hwnd_, nullptr, static_cast<int>(std::lround(options_.position->x * scale())),
-                 static_cast<int>(std::lround(options_.position->y * scale())), size.cx, size.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const POINT at = pixels(*options_.position);
+    SetWindowPos(hwnd_, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   } else {
     SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -346,9 +349,8 @@ void Window::apply(const WindowCommand& command) {
   const DWORD style = window_style(options_);
   const DWORD ex_style = window_ex_style(options_);
   if (const auto* move = std::get_if<MoveTo>(&command)) {
-    SetWindowPos(hwnd_, nullptr, static_cast<int>(std::lround(move->position.x * scale())),
-                 static_cast<int>(std::lround(move->position.y * scale())), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const POINT at = pixels(move->position);
+    SetWindowPos(hwnd_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   } else if (const auto* resize = std::get_if<ResizeTo>(&command)) {
     const SIZE size = outer_size(resize->inner_size, style, ex_style, dpi_);
     SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
