@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <string>
 
 #include "ui/shell/points.h"
@@ -23,12 +24,17 @@ constexpr std::uint8_t weak_fill_open = 45;
 constexpr float corner_rounding = 4.0f;
 constexpr float hover_growth = 1.0f;
 
+}  // namespace
+
 ImFont* sized_font(fonts::Face face, float size) {
   ImFont* font = fonts::font(face, size);
   return font ? font : ImGui::GetFont();
 }
 
-}  // namespace
+float text_width(std::string_view text, float size, fonts::Face face) {
+  ImFont* font = sized_font(face, size);
+  return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+}
 
 WidgetVisuals widget_visuals(WidgetState state) {
   using namespace palette;
@@ -208,6 +214,7 @@ void wrapped_label(std::string_view text, float size, Color color) {
 }
 
 void space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(points)); }
+void space_across(float points) { ImGui::SetCursorPosX(ImGui::GetCursorPosX() + pt(points)); }
 
 void separator() {
   ImGuiWindow* window = ImGui::GetCurrentWindow();

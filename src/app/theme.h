@@ -52,6 +52,11 @@ inline constexpr float separator_height = 6.0f;
 // The theme on the context's style (in points; the shell scales it to pixels).
 void install_theme(ImGuiContext& context);
 
+// The face at the size (points), or the current font where no fonts were added.
+ImFont* sized_font(fonts::Face face, float size);
+// The width in pixels of the text in the face at the size (points).
+float text_width(std::string_view text, float size, fonts::Face face = fonts::Face::Proportional);
+
 // The state of the item just added: hovered, held, or open when the caller says so.
 WidgetState last_item_state(bool open = false);
 
@@ -83,6 +88,8 @@ void wrapped_label(std::string_view text, float size, Color color);
 
 // Vertical space in points, exactly (no item spacing added).
 void space(float points);
+// Space across in points inside a row, beyond the item spacing.
+void space_across(float points);
 
 // A horizontal separator: 6 points high with a 1-point `border` line in its middle.
 void separator();

@@ -59,17 +59,7 @@ constexpr float channel_full_scale = 90.0f;
 
 constexpr const char* start_stop_hint = "Start or stop head tracking with your current settings.";
 
-ImFont* font_of(Face face, float size) {
-  ImFont* font = fonts::font(face, size);
-  return font ? font : ImGui::GetFont();
-}
-
-float text_height(float size) { return font_of(Face::Proportional, size)->FontSize; }
-
-float text_width(std::string_view text, float size, Face face = Face::Proportional) {
-  ImFont* font = font_of(face, size);
-  return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
-}
+float text_height(float size) { return sized_font(Face::Proportional, size)->FontSize; }
 
 // An area of exactly this size that senses hovering only; its rectangle.
 ImRect hover_area(ImVec2 size_points, const char* id) {
@@ -80,9 +70,6 @@ ImRect hover_area(ImVec2 size_points, const char* id) {
   ImGui::ItemAdd(bb, ImGui::GetID(id), nullptr, ImGuiItemFlags_NoNav);
   return bb;
 }
-
-// Extra space across inside a row, beyond the item spacing.
-void space_across(float points) { ImGui::SetCursorPosX(ImGui::GetCursorPosX() + pt(points)); }
 
 void settings_tab(ImGuiContext& context, App& app) {
   space(4.0f);

@@ -77,14 +77,6 @@ DrawnFrame read_frame(const ImDrawData& data, const ImFontAtlas& atlas) {
   return frame;
 }
 
-std::string letters(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c != ' ') out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<DrawnText> DrawnFrame::find(std::string_view wanted) const {
@@ -174,5 +166,13 @@ const DrawnFrame& HeadlessUi::drag(ImVec2 from, ImVec2 to, const std::function<v
 }
 
 ImVec2 centre_of(const DrawnText& text) { return (text.min + text.max) * 0.5f; }
+
+std::string letters(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c != ' ') out += c;
+  }
+  return out;
+}
 
 }  // namespace veltrane::testing

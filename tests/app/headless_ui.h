@@ -61,5 +61,7 @@ class HeadlessUi {
 };
 
 ImVec2 centre_of(const DrawnText& text);
+// The text with its spaces left out, as texts are compared.
+std::string letters(std::string_view text);
 
 }  // namespace veltrane::testing

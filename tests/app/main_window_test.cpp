@@ -46,20 +46,12 @@ class MainWindow : public ::testing::Test {
     app = create_app(creation, std::move(deps));
   }
 
-  const DrawnFrame& frame() {
-    return ui.frame([this] {
-      shell_frame = ui::shell::Frame();
-      update_app(*app, ui.context(), shell_frame);
-    });
-  }
+  const DrawnFrame& frame() { return ui.frame(body); }
   const DrawnFrame& click(const std::string& caption) {
     const auto text = ui.last().find(caption);
     EXPECT_TRUE(text) << "no \"" << caption << "\" on screen:\n" << ui.last().describe();
     if (!text) return ui.last();
-    return ui.click(testing::centre_of(*text), [this] {
-      shell_frame = ui::shell::Frame();
-      update_app(*app, ui.context(), shell_frame);
-    });
+    return ui.click(testing::centre_of(*text), body);
   }
   // Runs the bodies that START handed out, as their threads would.
   void run_started_sessions() {
@@ -85,6 +77,11 @@ class MainWindow : public ::testing::Test {
   ui::shell::Frame shell_frame;
   std::vector<std::function<void()>> bodies;
   std::vector<SessionParams> sessions;
+  // One frame of the window, with a fresh shell frame to read its requests from.
+  std::function<void()> body = [this] {
+    shell_frame = ui::shell::Frame();
+    update_app(*app, ui.context(), shell_frame);
+  };
 };
 
 TEST_F(MainWindow, ANewAppHasTheDefaultsAndTheTheme) {
@@ -266,6 +263,13 @@ TEST_F(MainWindow, ARefusedSessionThreadLeavesTheWindowIdleWithTheCause) {
   EXPECT_EQ(colour_of("start tracking thread: Resource temporarily unavailable"), p::status_red.u32());
 }
 
+// The smallest rectangle holding the points.
+ImRect bounds(const std::vector<ImVec2>& points) {
+  ImRect box(points.front(), points.front());
+  for (const ImVec2& point : points) box.Add(point);
+  return box;
+}
+
 TEST_F(MainWindow, TheYawMarkerFollowsTheOutputYawToTheBarsEnds) {
   struct Case {
     float out_yaw;
@@ -283,23 +287,16 @@ TEST_F(MainWindow, TheYawMarkerFollowsTheOutputYawToTheBarsEnds) {
       if (t.text == "YAW" && t.font_size == 10.0f) caption = t;
     }
     ASSERT_TRUE(caption) << f.describe();
-    const auto bar = f.points_of(p::card_fill, ImVec2(0, caption->max.y), ImVec2(1e4f, caption->max.y + 30));
-    ASSERT_FALSE(bar.empty());
-    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
-    for (const ImVec2& v : bar) {
-      left = std::min(left, v.x), right = std::max(right, v.x), top = std::min(top, v.y), bottom = std::max(bottom, v.y);
-    }
-    EXPECT_NEAR(right - left, 420.0f, 1.0f);
-    const auto marker = f.points_of(p::accent, ImVec2(left - 4, top - 4), ImVec2(right + 4, bottom + 4));
-    ASSERT_FALSE(marker.empty());
-    float m_left = 1e9f, m_right = -1e9f, m_top = 1e9f, m_bottom = -1e9f;
-    for (const ImVec2& v : marker) {
-      m_left = std::min(m_left, v.x), m_right = std::max(m_right, v.x);
-      m_top = std::min(m_top, v.y), m_bottom = std::max(m_bottom, v.y);
-    }
-    EXPECT_NEAR((m_left + m_right) / 2 - (left + right) / 2, c.offset, 0.6f);
+    const auto bar_points = f.points_of(p::card_fill, ImVec2(0, caption->max.y), ImVec2(1e4f, caption->max.y + 30));
+    ASSERT_FALSE(bar_points.empty());
+    const ImRect bar = bounds(bar_points);
+    EXPECT_NEAR(bar.GetWidth(), 420.0f, 1.0f);
+    const auto marker_points = f.points_of(p::accent, bar.Min - ImVec2(4, 4), bar.Max + ImVec2(4, 4));
+    ASSERT_FALSE(marker_points.empty());
+    const ImRect marker = bounds(marker_points);
+    EXPECT_NEAR(marker.GetCenter().x - bar.GetCenter().x, c.offset, 0.6f);
     // The opaque vertices of an anti-aliased shape lie half a pixel inside its edge.
-    EXPECT_NEAR(m_bottom - m_top, 12.0f - 1.0f, 0.1f);
+    EXPECT_NEAR(marker.GetHeight(), 12.0f - 1.0f, 0.1f);
   }
 }
 
@@ -378,10 +375,7 @@ TEST_F(MainWindow, HelpOpensAndClosesByItsToggleAndItsCloseButtonAndStaysWithin5
 
   // Dragged far down by its corner, the content area stops at 540.
   const ImVec2 corner = help->Pos + help->Size - ImVec2(2, 2);
-  ui.drag(corner, corner + ImVec2(0, 600), [this] {
-    shell_frame = ui::shell::Frame();
-    update_app(*app, ui.context(), shell_frame);
-  });
+  ui.drag(corner, corner + ImVec2(0, 600), body);
   EXPECT_GT(help->Size.y - chrome_y, 420.5f) << "the drag did not reach the window's corner " << corner.x << ","
                                              << corner.y << " " << help->Pos.x << "," << help->Pos.y;
   EXPECT_LE(help->Size.y - chrome_y, 540.0f + 0.5f);
@@ -400,10 +394,7 @@ TEST_F(MainWindow, HelpOpensAndClosesByItsToggleAndItsCloseButtonAndStaysWithin5
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 close_centre(help->Pos.x + help->Size.x - style.FramePadding.x - ImGui::GetFontSize() * 0.5f,
                             help->Pos.y + style.FramePadding.y + ImGui::GetFontSize() * 0.5f);
-  ui.click(close_centre, [this] {
-    shell_frame = ui::shell::Frame();
-    update_app(*app, ui.context(), shell_frame);
-  });
+  ui.click(close_centre, body);
   EXPECT_FALSE(app->help_open);
   frame();
   click("Help");

@@ -61,9 +61,7 @@ app::ButtonLook toggle_look() {
 std::span<const HelpItem> help_text() { return items; }
 
 float help_toggle_width() {
-  ImFont* font = fonts::font(fonts::Face::Proportional, toggle_caption_size);
-  if (!font) font = ImGui::GetFont();
-  const float text = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, toggle_label).x;
+  const float text = app::text_width(toggle_label, toggle_caption_size);
   return std::max(text + ImGui::GetStyle().FramePadding.x * 2.0f, shell::pt(app::theme::interactive_width));
 }
 

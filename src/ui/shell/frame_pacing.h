@@ -21,7 +21,7 @@ class FramePacer {
     return due_at_ - now;
   }
   void note_input() { input_ = true; }
-  bool due(Clock::time_point now) const { return first_ || input_ || (has_due_ && now >= due_at_); }
+  bool due(Clock::time_point now) const { return !wait_before_next(now); }
   void frame_drawn(Clock::time_point frame_start, std::optional<std::chrono::milliseconds> repaint_after) {
     first_ = false;
     input_ = false;

@@ -172,7 +172,7 @@ void row_caption(app::Row& row, std::string_view caption, std::string_view hover
   app::label(caption, ROW_LABEL_SIZE, palette::text_muted);
   hover_text(hover);
 }
-void caption_gap() { ImGui::SetCursorPosX(ImGui::GetCursorPosX() + pt(CAPTION_GAP)); }
+void caption_gap() { app::space_across(CAPTION_GAP); }
 
 }  // namespace
 

@@ -7,7 +7,6 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -27,17 +26,10 @@ using veltrane::testing::DrawnFrame;
 using veltrane::testing::DrawnText;
 using veltrane::testing::ExecutableFolderOverride;
 using veltrane::testing::HeadlessUi;
+using veltrane::testing::letters;
 using veltrane::testing::TestFolder;
 
 constexpr ImVec2 display{1000.0f, 1400.0f};  // wide for the tooltips, tall for the whole tab
-
-std::string letters(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c != ' ') out += c;
-  }
-  return out;
-}
 
 class SettingsTab : public ::testing::Test {
  protected:
@@ -89,14 +81,11 @@ class SettingsTab : public ::testing::Test {
   // three labels read as one text).
   const DrawnFrame& click_word(std::string_view run, const std::vector<std::string_view>& words, std::size_t index) {
     const DrawnText drawn = text(run);
-    ImFont* font = fonts::font(fonts::Face::Proportional, fonts::body_size);
     float x = drawn.min.x;
     for (std::size_t i = 0; i < index; ++i) {
-      x += font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, words[i].data(), words[i].data() + words[i].size()).x +
-           ImGui::GetStyle().ItemSpacing.x;
+      x += app::text_width(words[i], fonts::body_size) + ImGui::GetStyle().ItemSpacing.x;
     }
-    const float width =
-        font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, words[index].data(), words[index].data() + words[index].size()).x;
+    const float width = app::text_width(words[index], fonts::body_size);
     return click(ImVec2(x + width / 2.0f, centre_of(drawn).y));
   }
   const DrawnFrame& click_mode(wink::WinkMode mode) {

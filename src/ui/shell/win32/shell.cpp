@@ -86,15 +86,14 @@ std::expected<void, std::string> create_renderer(HWND hwnd, Renderer& renderer) 
   desc.Windowed = TRUE;
   desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
   const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_0};
-  D3D_FEATURE_LEVEL level{};
-  HRESULT hr = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 2,
-                                             D3D11_SDK_VERSION, &desc, &renderer.swap_chain, &renderer.device,
-                                             &level, &renderer.context);
-  if (hr == DXGI_ERROR_UNSUPPORTED) {
-    // No hardware device: the software rasteriser draws this small a window well enough.
-    hr = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, 0, levels, 2, D3D11_SDK_VERSION,
-                                       &desc, &renderer.swap_chain, &renderer.device, &level, &renderer.context);
-  }
+  auto create = [&](D3D_DRIVER_TYPE driver) {
+    D3D_FEATURE_LEVEL level{};
+    return D3D11CreateDeviceAndSwapChain(nullptr, driver, nullptr, 0, levels, 2, D3D11_SDK_VERSION, &desc,
+                                         &renderer.swap_chain, &renderer.device, &level, &renderer.context);
+  };
+  HRESULT hr = create(D3D_DRIVER_TYPE_HARDWARE);
+  // No hardware device: the software rasteriser draws this small a window well enough.
+  if (hr == DXGI_ERROR_UNSUPPORTED) hr = create(D3D_DRIVER_TYPE_WARP);
   if (FAILED(hr)) return std::unexpected("create Direct3D 11 device: " + hresult_text(hr));
   renderer.create_target();
   if (!renderer.target) return std::unexpected(std::string("create Direct3D 11 render target"));
@@ -116,6 +115,12 @@ HICON make_icon(const Icon& icon) {
   const std::vector<std::uint8_t> mask(((icon.width + 15) / 16) * 2 * icon.height, 0);
   return CreateIcon(GetModuleHandleW(nullptr), static_cast<int>(icon.width), static_cast<int>(icon.height), 1, 32,
                     mask.data(), bgra.data());
+}
+
+// The window's DPI; the default where the system gives none.
+UINT window_dpi(HWND hwnd) {
+  const UINT dpi = GetDpiForWindow(hwnd);
+  return dpi == 0 ? default_dpi : dpi;
 }
 
 DWORD window_style(const WindowOptions& options) {
@@ -153,6 +158,10 @@ class Window {
   void apply(const WindowCommand& command);
   ImVec2 monitor_points() const;
   float scale() const { return static_cast<float>(dpi_) / default_dpi; }
+  // A position in points as screen pixels at the window's scale.
+  POINT pixels(ImVec2 points) const {
+    return {static_cast<LONG>(std::lround(points.x * scale())), static_cast<LONG>(std::lround(points.y * scale()))};
+  }
 
   std::string app_name_;
   WindowOptions options_;
@@ -268,13 +277,11 @@ std::expected<void, std::string> Window::open() {
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   }
 
-  dpi_ = GetDpiForWindow(hwnd_);
-  if (dpi_ == 0) dpi_ = default_dpi;
+  dpi_ = window_dpi(hwnd_);
   const SIZE size = outer_size(options_.inner_size, style, ex_style, dpi_);
   if (options_.position) {
-    SetWindowPos(hwnd_, nullptr, static_cast<int>(std::lround(options_.position->x * scale())),
-                 static_cast<int>(std::lround(options_.position->y * scale())), size.cx, size.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const POINT at = pixels(*options_.position);
+    SetWindowPos(hwnd_, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   } else {
     SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -286,11 +293,8 @@ std::expected<void, std::string> Window::open() {
     placement.rcNormalPosition = {placement_.saved->left, placement_.saved->top, placement_.saved->right,
                                   placement_.saved->bottom};
     SetWindowPlacement(hwnd_, &placement);
-    dpi_ = GetDpiForWindow(hwnd_);
-    if (dpi_ == 0) dpi_ = default_dpi;
+    dpi_ = window_dpi(hwnd_);
   }
-  RECT client{};
-  GetClientRect(hwnd_, &client);
   resize_width_ = resize_height_ = 0;
   return create_renderer(hwnd_, renderer_);
 }
@@ -345,9 +349,8 @@ void Window::apply(const WindowCommand& command) {
   const DWORD style = window_style(options_);
   const DWORD ex_style = window_ex_style(options_);
   if (const auto* move = std::get_if<MoveTo>(&command)) {
-    SetWindowPos(hwnd_, nullptr, static_cast<int>(std::lround(move->position.x * scale())),
-                 static_cast<int>(std::lround(move->position.y * scale())), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const POINT at = pixels(move->position);
+    SetWindowPos(hwnd_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   } else if (const auto* resize = std::get_if<ResizeTo>(&command)) {
     const SIZE size = outer_size(resize->inner_size, style, ex_style, dpi_);
     SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
