@@ -55,32 +55,16 @@ class CalibrationReader : private util::JsonScanner {
   }
 
   bool read_object() {
-    consume('{');
-    skip_whitespace();
     std::array<bool, calibration_fields.size()> seen{};
-    if (!consume('}')) {
-      for (;;) {
-        skip_whitespace();
-        if (peek() != '"' || !read_string(key_)) return false;
-        skip_whitespace();
-        if (!expect(':')) return false;
-        skip_whitespace();
-        const auto known = std::ranges::find(calibration_fields, std::string_view(key_), &CalibrationField::key);
-        if (known == calibration_fields.end()) {
-          if (!skip_value()) return false;
-        } else {
-          const auto field = static_cast<std::size_t>(known - calibration_fields.begin());
-          if (seen[field]) return false;  // a known key twice
-          seen[field] = true;
-          if (!read_field(field)) return false;
-        }
-        skip_whitespace();
-        if (consume(',')) continue;
-        if (consume('}')) break;
-        return false;
-      }
-    }
-    return std::all_of(seen.begin(), seen.begin() + required_calibration_fields, [](bool s) { return s; });
+    const bool read = read_members([&](std::string_view key) {
+      const auto known = std::ranges::find(calibration_fields, key, &CalibrationField::key);
+      if (known == calibration_fields.end()) return skip_value();
+      const auto field = static_cast<std::size_t>(known - calibration_fields.begin());
+      if (seen[field]) return false;  // a known key twice
+      seen[field] = true;
+      return read_field(field);
+    });
+    return read && std::all_of(seen.begin(), seen.begin() + required_calibration_fields, [](bool s) { return s; });
   }
 
   bool read_array() {
@@ -101,7 +85,6 @@ class CalibrationReader : private util::JsonScanner {
     return count >= required_calibration_fields;
   }
 
-  std::string key_;
   Calibration calibration_;
 };
 

@@ -176,32 +176,15 @@ class Reader : private util::JsonScanner {
   }
 
   bool read_object(WinkConfig& config) {
-    consume('{');
-    skip_whitespace();
-    if (consume('}')) return true;
     std::bitset<FIELD_COUNT> seen;
-    std::string key;
-    for (;;) {
-      skip_whitespace();
-      if (peek() != '"') return fail("key must be a string");
-      if (!read_string(key)) return false;
-      skip_whitespace();
-      if (!expect(':')) return false;
-      skip_whitespace();
+    return read_members([&](const std::string& key) {
       const auto known = std::ranges::find(FIELD_NAMES, key);
-      if (known == FIELD_NAMES.end()) {
-        if (!skip_value()) return false;
-      } else {
-        const auto field = static_cast<Field>(known - FIELD_NAMES.begin());
-        if (seen.test(field)) return fail("duplicate field `" + key + "`");
-        seen.set(field);
-        if (!read_field(field, config)) return false;
-      }
-      skip_whitespace();
-      if (consume(',')) continue;
-      if (consume('}')) return true;
-      return fail("expected `,` or `}`");
-    }
+      if (known == FIELD_NAMES.end()) return skip_value();
+      const auto field = static_cast<Field>(known - FIELD_NAMES.begin());
+      if (seen.test(field)) return fail("duplicate field `" + key + "`");
+      seen.set(field);
+      return read_field(field, config);
+    });
   }
 
   bool read_array(WinkConfig& config) {
