@@ -152,10 +152,6 @@ std::expected<void, EngineError> run_wink_worker(bool cpu_only, WinkConfig confi
   return {};
 }
 
-void wink_thread(bool cpu_only, WinkConfig config, FrameReceiver frames, RunFlag run) {
-  wink_thread(cpu_only, std::move(config), std::move(frames), std::move(run), {});
-}
-
 void wink_thread(bool cpu_only, WinkConfig config, FrameReceiver frames, RunFlag run, WinkWorkerDeps deps) {
   auto result = run_wink_worker(cpu_only, std::move(config), std::move(frames), std::move(run), deps);
   if (result) return;
