@@ -11,6 +11,7 @@
 
 #include "platform/process_paths.h"
 #include "platform/shared_file.h"
+#include "util/float_digits.h"
 #include "util/json_scanner.h"
 #include "util/utf.h"
 
@@ -88,36 +89,6 @@ class CalibrationReader : private util::JsonScanner {
   Calibration calibration_;
 };
 
-// Shortest round-trip digits of a finite float and its decimal exponent:
-// value = d.ddd × 10^exponent, with `digits` the significant digits without the point.
-struct ShortestDecimal {
-  bool negative = false;
-  std::string digits;
-  int exponent = 0;
-};
-
-ShortestDecimal shortest_decimal(float value) {
-  // The shortest scientific form is "-d.ddde+XX"; its digits and exponent are what the
-  // file's layout is built from.
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  ShortestDecimal decimal;
-  if (error != std::errc{}) return decimal;
-  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  if (text.front() == '-') {
-    decimal.negative = true;
-    text.remove_prefix(1);
-  }
-  const std::size_t e = text.find('e');
-  for (const char c : text.substr(0, e)) {
-    if (c != '.') decimal.digits.push_back(c);
-  }
-  std::string_view exponent = text.substr(e + 1);
-  if (exponent.front() == '+') exponent.remove_prefix(1);
-  std::from_chars(exponent.data(), exponent.data() + exponent.size(), decimal.exponent);
-  return decimal;
-}
-
 // Plain notation covers magnitudes from 0.000001 up to, not including, 10^13, judged
 // by the decimal exponent of the shortest digits.
 constexpr int smallest_plain_exponent = -6;
@@ -153,7 +124,7 @@ std::optional<Calibration> load_calibration() { return read_calibration_file(cal
 
 std::string calibration_number_text(float value) {
   if (!std::isfinite(value)) return "null";
-  const ShortestDecimal decimal = shortest_decimal(value);
+  const util::FloatDigits decimal = util::shortest_float_digits(value);
   const std::string& digits = decimal.digits;
   const int exponent = decimal.exponent;
   std::string text = decimal.negative ? "-" : "";
