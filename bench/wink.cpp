@@ -16,6 +16,7 @@
 #include "inference/onnx_runtime.h"
 #include "platform/process_paths.h"
 #include "platform/standin/input_testing.h"
+#include "support/wink_face.h"
 #include "tracking/records/frame_channel.h"
 #include "wink/face_crop.h"
 #include "wink/key_output.h"
@@ -26,38 +27,10 @@ namespace {
 
 using namespace veltrane;
 using tracking::pipeline::WinkFrame;
-
-constexpr std::uint32_t width = 640;
-constexpr std::uint32_t height = 480;
-
-// A face rectangle with a red and a green marker: the test models' blink difference is
-// the markers' vertical distance over the frame's height.
-WinkFrame marker_frame(std::uint32_t red_y, std::uint32_t green_y) {
-  WinkFrame frame;
-  frame.width = width;
-  frame.height = height;
-  frame.rgb.assign(std::size_t{width} * height * 3, 40);
-  const auto paint = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::uint32_t h, std::uint8_t r,
-                         std::uint8_t g, std::uint8_t b) {
-    for (std::uint32_t y = y0; y < y0 + h; ++y) {
-      for (std::uint32_t x = x0; x < x0 + w; ++x) {
-        std::uint8_t* p = &frame.rgb[(std::size_t{y} * width + x) * 3];
-        p[0] = r;
-        p[1] = g;
-        p[2] = b;
-      }
-    }
-  };
-  paint(80, 120, 120, 160, 230, 200, 170);
-  paint(110, red_y, 4, 4, 255, 0, 0);
-  paint(160, green_y, 4, 4, 0, 255, 0);
-  frame.box_min = {80.0f / width, 120.0f / height};
-  frame.box_max = {200.0f / width, 280.0f / height};
-  return frame;
-}
+using veltrane::testing::WinkFace;
 
 void BM_WinkCropAndInputs(benchmark::State& state) {
-  const WinkFrame frame = marker_frame(180, 190);
+  const WinkFrame frame = WinkFace::open().frame();
   std::vector<float> landmark_input(wink::landmark_input_floats);
   std::vector<float> landmarks(wink::landmark_output_min_floats, 128.0f);
   std::vector<float> blendshape_input(wink::blendshape_input_floats);
@@ -123,8 +96,8 @@ void BM_WinkOfferToKeyDown(benchmark::State& state) {
     wink::wink_thread(true, std::move(config), std::move(receiver), run);
   });
 
-  const WinkFrame winking = marker_frame(112, 316);
-  const WinkFrame open = marker_frame(180, 190);
+  const WinkFrame winking = WinkFace::winking().frame();
+  const WinkFrame open = WinkFace::open().frame();
   std::vector<double> delays;
   bool failed = false;
   for (auto _ : state) {

@@ -11,6 +11,7 @@
 
 #include "platform/process_paths.h"
 #include "platform/shared_file.h"
+#include "util/float_digits.h"
 #include "util/json_scanner.h"
 #include "util/utf.h"
 
@@ -55,32 +56,16 @@ class CalibrationReader : private util::JsonScanner {
   }
 
   bool read_object() {
-    consume('{');
-    skip_whitespace();
     std::array<bool, calibration_fields.size()> seen{};
-    if (!consume('}')) {
-      for (;;) {
-        skip_whitespace();
-        if (peek() != '"' || !read_string(key_)) return false;
-        skip_whitespace();
-        if (!expect(':')) return false;
-        skip_whitespace();
-        const auto known = std::ranges::find(calibration_fields, std::string_view(key_), &CalibrationField::key);
-        if (known == calibration_fields.end()) {
-          if (!skip_value()) return false;
-        } else {
-          const auto field = static_cast<std::size_t>(known - calibration_fields.begin());
-          if (seen[field]) return false;  // a known key twice
-          seen[field] = true;
-          if (!read_field(field)) return false;
-        }
-        skip_whitespace();
-        if (consume(',')) continue;
-        if (consume('}')) break;
-        return false;
-      }
-    }
-    return std::all_of(seen.begin(), seen.begin() + required_calibration_fields, [](bool s) { return s; });
+    const bool read = read_members([&](std::string_view key) {
+      const auto known = std::ranges::find(calibration_fields, key, &CalibrationField::key);
+      if (known == calibration_fields.end()) return skip_value();
+      const auto field = static_cast<std::size_t>(known - calibration_fields.begin());
+      if (seen[field]) return false;  // a known key twice
+      seen[field] = true;
+      return read_field(field);
+    });
+    return read && std::all_of(seen.begin(), seen.begin() + required_calibration_fields, [](bool s) { return s; });
   }
 
   bool read_array() {
@@ -101,39 +86,8 @@ class CalibrationReader : private util::JsonScanner {
     return count >= required_calibration_fields;
   }
 
-  std::string key_;
   Calibration calibration_;
 };
-
-// Shortest round-trip digits of a finite float and its decimal exponent:
-// value = d.ddd × 10^exponent, with `digits` the significant digits without the point.
-struct ShortestDecimal {
-  bool negative = false;
-  std::string digits;
-  int exponent = 0;
-};
-
-ShortestDecimal shortest_decimal(float value) {
-  // The shortest scientific form is "-d.ddde+XX"; its digits and exponent are what the
-  // file's layout is built from.
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  ShortestDecimal decimal;
-  if (error != std::errc{}) return decimal;
-  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  if (text.front() == '-') {
-    decimal.negative = true;
-    text.remove_prefix(1);
-  }
-  const std::size_t e = text.find('e');
-  for (const char c : text.substr(0, e)) {
-    if (c != '.') decimal.digits.push_back(c);
-  }
-  std::string_view exponent = text.substr(e + 1);
-  if (exponent.front() == '+') exponent.remove_prefix(1);
-  std::from_chars(exponent.data(), exponent.data() + exponent.size(), decimal.exponent);
-  return decimal;
-}
 
 // Plain notation covers magnitudes from 0.000001 up to, not including, 10^13, judged
 // by the decimal exponent of the shortest digits.
@@ -170,7 +124,7 @@ std::optional<Calibration> load_calibration() { return read_calibration_file(cal
 
 std::string calibration_number_text(float value) {
   if (!std::isfinite(value)) return "null";
-  const ShortestDecimal decimal = shortest_decimal(value);
+  const util::FloatDigits decimal = util::shortest_float_digits(value);
   const std::string& digits = decimal.digits;
   const int exponent = decimal.exponent;
   std::string text = decimal.negative ? "-" : "";

@@ -263,10 +263,12 @@ bool JsonScanner::skip_value() {
   }
 }
 
-bool JsonScanner::skip_member_key() {
+bool JsonScanner::skip_member_key() { return read_member_key(scratch_); }
+
+bool JsonScanner::read_member_key(std::string& key) {
   skip_whitespace();
   if (peek() != '"') return fail("key must be a string");
-  if (!read_string(scratch_)) return false;
+  if (!read_string(key)) return false;
   skip_whitespace();
   return expect(':');
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace veltrane::util {
 
@@ -62,6 +63,28 @@ class JsonScanner {
   bool skip_value();
   // A member's key and its colon, inside an object.
   bool skip_member_key();
+  // The same, with the key unescaped into `key`.
+  bool read_member_key(std::string& key);
+
+  // An object at a '{', member by member: after each key and its colon, `value(key)`
+  // reads or skips the member's value and gives false to stop the read. Gives whether
+  // the whole object was read.
+  template <typename Value>
+  bool read_members(Value&& value) {
+    consume('{');
+    skip_whitespace();
+    if (consume('}')) return true;
+    std::string key;
+    for (;;) {
+      if (!read_member_key(key)) return false;
+      skip_whitespace();
+      if (!value(std::as_const(key))) return false;
+      skip_whitespace();
+      if (consume(',')) continue;
+      if (consume('}')) return true;
+      return fail("expected `,` or `}`");
+    }
+  }
 
  private:
   bool hex4(char32_t& out);

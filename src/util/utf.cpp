@@ -36,6 +36,19 @@ std::size_t decode_utf8(std::string_view bytes, std::size_t i, char32_t& out) {
   return len;
 }
 
+// Decodes one code point starting at text[i]; returns its length in code units, or 0
+// for a surrogate that has no partner.
+std::size_t decode_utf16(std::u16string_view text, std::size_t i, char32_t& out) {
+  const char32_t unit = text[i];
+  if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+    out = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    return 2;
+  }
+  if (unit >= 0xD800 && unit <= 0xDFFF) return 0;
+  out = unit;
+  return 1;
+}
+
 }  // namespace
 
 void append_utf8(std::string& out, char32_t cp) {
@@ -69,17 +82,11 @@ bool is_valid_utf8(std::string_view bytes) {
 std::optional<std::string> utf16_to_utf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (i + 1 >= text.size()) return std::nullopt;
-      const char32_t low = text[i + 1];
-      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-      ++i;
-    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-      return std::nullopt;
-    }
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp;
+    const std::size_t len = decode_utf16(text, i, cp);
+    if (len == 0) return std::nullopt;
+    i += len;
     append_utf8(out, cp);
   }
   return out;
@@ -108,16 +115,14 @@ std::string utf16_to_utf8_replacing(std::u16string_view text) {
   constexpr char32_t replacement = 0xFFFD;
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
-    const bool high = cp >= 0xD800 && cp <= 0xDBFF;
-    const bool low = cp >= 0xDC00 && cp <= 0xDFFF;
-    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (high || low) {
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp;
+    std::size_t len = decode_utf16(text, i, cp);
+    if (len == 0) {
       cp = replacement;
+      len = 1;
     }
+    i += len;
     append_utf8(out, cp);
   }
   return out;

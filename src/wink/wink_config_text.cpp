@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 
+#include "util/float_digits.h"
 #include "util/json_scanner.h"
 #include "util/utf.h"
 #include "wink/wink_config.h"
@@ -42,8 +43,6 @@ std::string_view field_name(Field field) { return FIELD_NAMES[field]; }
 
 // ---------------------------------------------------------------------------------
 // Reading
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 class Reader : private util::JsonScanner {
  public:
@@ -176,32 +175,15 @@ class Reader : private util::JsonScanner {
   }
 
   bool read_object(WinkConfig& config) {
-    consume('{');
-    skip_whitespace();
-    if (consume('}')) return true;
     std::bitset<FIELD_COUNT> seen;
-    std::string key;
-    for (;;) {
-      skip_whitespace();
-      if (peek() != '"') return fail("key must be a string");
-      if (!read_string(key)) return false;
-      skip_whitespace();
-      if (!expect(':')) return false;
-      skip_whitespace();
+    return read_members([&](const std::string& key) {
       const auto known = std::ranges::find(FIELD_NAMES, key);
-      if (known == FIELD_NAMES.end()) {
-        if (!skip_value()) return false;
-      } else {
-        const auto field = static_cast<Field>(known - FIELD_NAMES.begin());
-        if (seen.test(field)) return fail("duplicate field `" + key + "`");
-        seen.set(field);
-        if (!read_field(field, config)) return false;
-      }
-      skip_whitespace();
-      if (consume(',')) continue;
-      if (consume('}')) return true;
-      return fail("expected `,` or `}`");
-    }
+      if (known == FIELD_NAMES.end()) return skip_value();
+      const auto field = static_cast<Field>(known - FIELD_NAMES.begin());
+      if (seen.test(field)) return fail("duplicate field `" + key + "`");
+      seen.set(field);
+      return read_field(field, config);
+    });
   }
 
   bool read_array(WinkConfig& config) {
@@ -255,56 +237,6 @@ void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-// A float's decimal digits d1 d2 ... and the exponent of d1.
-struct FloatDigits {
-  bool negative;
-  std::string digits;
-  int exponent;
-};
-
-FloatDigits scientific_parts(std::string_view scientific) {
-  const std::size_t e = scientific.find('e');
-  FloatDigits parts{scientific.front() == '-', {}, 0};
-  for (const char c : scientific.substr(0, e)) {
-    if (is_digit(c)) parts.digits.push_back(c);
-  }
-  while (parts.digits.size() > 1 && parts.digits.back() == '0') parts.digits.pop_back();
-  const auto exponent = scientific.substr(e + 1);
-  std::from_chars(exponent.data() + (exponent.front() == '+' ? 1 : 0), exponent.data() + exponent.size(),
-                  parts.exponent);
-  return parts;
-}
-
-// Whether the text gives back the float the way the reader reads it: through a
-// 64-bit float first.
-bool reads_back(std::string_view text, float value) {
-  double read = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), read);
-  return ec == std::errc() && std::bit_cast<std::uint32_t>(static_cast<float>(read)) ==
-                                  std::bit_cast<std::uint32_t>(value);
-}
-
-// The fewest digits that read back. std::to_chars' shortest scientific form gives them
-// for a direct decimal-to-float reading (its fixed form would print every digit of a
-// large float's exact value instead). Through a 64-bit float a few values land on the
-// other side of a rounding midpoint (7.038531e-26 is one); they take one digit more,
-// up to the nine that always suffice.
-FloatDigits float_digits(float value) {
-  constexpr int MAX_SIGNIFICANT_DIGITS = std::numeric_limits<float>::max_digits10;
-  char buffer[48];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  if (!reads_back(scientific, value)) {
-    const auto shortest = static_cast<int>(scientific_parts(scientific).digits.size());
-    for (int significant = shortest + 1; significant <= MAX_SIGNIFICANT_DIGITS; ++significant) {
-      result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, significant - 1);
-      scientific = std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
-      if (reads_back(scientific, value)) break;
-    }
-  }
-  return scientific_parts(scientific);
-}
-
 }  // namespace
 
 std::expected<WinkConfig, std::string> parse_wink_config(std::string_view text) {
@@ -314,7 +246,7 @@ std::expected<WinkConfig, std::string> parse_wink_config(std::string_view text) 
 
 std::string shortest_float_text(float value) {
   if (!std::isfinite(value)) return "null";
-  const auto [negative, digits, exponent] = float_digits(value);
+  const auto [negative, digits, exponent] = util::shortest_float_digits(value);
   std::string text = negative ? "-" : "";
   const int count = static_cast<int>(digits.size());
   if (exponent < PLAIN_MIN_EXPONENT || exponent > PLAIN_MAX_EXPONENT) {

@@ -60,17 +60,21 @@ class WinkWorker {
       if (!run.is_set()) break;
       reload_when_due();
       if (!config_.enabled) {
-        keys_.toggle_on = false;
-        if (keys_.down) release_keys(keys_in_use_);
-        keys_.down = false;
+        let_go_of_keys();
         continue;
       }
       process(*frame);
     }
-    if (keys_.down) release_keys(keys_in_use_);
+    let_go_of_keys();
   }
 
  private:
+  // Releases the keys if they are down and forgets the Toggle state.
+  void let_go_of_keys() {
+    if (keys_.down) release_keys(keys_in_use_);
+    keys_ = KeyState{};
+  }
+
   void reload_when_due() {
     const WinkClock::Instant now = clock_.now();
     if (now - last_reload_check_ < reload_check_interval) return;
@@ -83,11 +87,10 @@ class WinkWorker {
     if (!changed) return;
 
     // With the keys that were pressed, before the new settings replace them.
-    if (keys_.down) release_keys(keys_in_use_);
+    let_go_of_keys();
     config_ = load_wink_config();
     keys_in_use_ = config_.keys;
     detector_.reset();
-    keys_ = KeyState{};
   }
 
   void process(const WinkFrame& frame) {
@@ -147,10 +150,6 @@ std::expected<void, EngineError> run_wink_worker(bool cpu_only, WinkConfig confi
                     clock);
   worker.run(frames, run);
   return {};
-}
-
-void wink_thread(bool cpu_only, WinkConfig config, FrameReceiver frames, RunFlag run) {
-  wink_thread(cpu_only, std::move(config), std::move(frames), std::move(run), {});
 }
 
 void wink_thread(bool cpu_only, WinkConfig config, FrameReceiver frames, RunFlag run, WinkWorkerDeps deps) {

@@ -44,7 +44,6 @@ std::expected<void, EngineError> run_wink_worker(bool cpu_only, WinkConfig confi
 
 // The thread's body: runs the worker and, when it cannot start, logs "wink disabled: "
 // with the reason; tracking goes on without the wink action.
-void wink_thread(bool cpu_only, WinkConfig config, FrameReceiver frames, RunFlag run);
-void wink_thread(bool cpu_only, WinkConfig config, FrameReceiver frames, RunFlag run, WinkWorkerDeps deps);
+void wink_thread(bool cpu_only, WinkConfig config, FrameReceiver frames, RunFlag run, WinkWorkerDeps deps = {});
 
 }  // namespace veltrane::wink

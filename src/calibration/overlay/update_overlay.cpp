@@ -28,10 +28,12 @@ void restart_run(CalibrationOverlay& overlay, Instant now) {
   overlay.failure.reset();
 }
 
+// A pose beyond the bound on any axis restarts the stillness wait; one within it is
+// buffered once the dot has settled, and before that leaves the wait as it is.
 void keep_pose(CalibrationOverlay& overlay, const RawPose& pose, bool settled, Instant now) {
-  if (!within_bound(pose.yaw) || !within_bound(pose.pitch)) {
+  if (!within_bound(pose.yaw) || !within_bound(pose.pitch) || !within_bound(pose.roll)) {
     overlay.steady_since.reset();
-  } else if (settled && within_bound(pose.roll)) {
+  } else if (settled) {
     overlay.recent.push_back(pose);
     while (overlay.recent.size() > pose_buffer_length) overlay.recent.pop_front();
     if (overlay.last_pose && still(pose, *overlay.last_pose)) {
@@ -39,8 +41,6 @@ void keep_pose(CalibrationOverlay& overlay, const RawPose& pose, bool settled, I
     } else {
       overlay.steady_since.reset();
     }
-  } else if (!within_bound(pose.roll)) {
-    overlay.steady_since.reset();
   }
   overlay.last_pose = pose;
 }

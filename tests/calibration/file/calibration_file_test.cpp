@@ -58,6 +58,7 @@ TEST(CalibrationWriter, WritesEachValueAsItsShortestDecimal) {
       {1e13f, "1e+13"},  // the float lies below 10^13, its shortest digits do not
       {1.5e13f, "1.5e+13"},
       {3.4028235e38f, "3.4028235e+38"},
+      {7.038531e-26f, "7.0385307e-26"},  // "7.038531e-26" reads back as its neighbour through a double
       {inf, "null"},
       {-inf, "null"},
       {std::numeric_limits<float>::quiet_NaN(), "null"},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "calibration/overlay/screens.h"
 #include "overlay_fakes.h"
@@ -17,6 +19,14 @@ const Instant shown_at{std::chrono::hours(2)};
 void expect_at(const Shape& shape, float x, float y) {
   EXPECT_FLOAT_EQ(shape.at.x, x);
   EXPECT_FLOAT_EQ(shape.at.y, y);
+}
+
+void expect_text(const Shape& shape, std::string_view text, float size, Color color, float x, float y) {
+  SCOPED_TRACE(std::string(text));
+  EXPECT_EQ(shape.text, text);
+  EXPECT_EQ(shape.size, size);
+  EXPECT_EQ(shape.color, color);
+  expect_at(shape, x, y);
 }
 
 TEST(DotScreen, DotsLieAtTheirFractionsOfThePanel) {
@@ -68,14 +78,10 @@ TEST(DotScreen, PaintsTheCapturedDotsTheTargetAndTheTexts) {
   EXPECT_EQ(s[7].radius, 30.0f);
   EXPECT_EQ(s[7].width, 2.0f);
   EXPECT_EQ(s[7].color, (Color{196, 196, 196, 140}));
-  EXPECT_EQ(s[8].text, "Look at the CENTER dot again  (4/6)  \u2014  look at the dot and CLICK");
-  EXPECT_EQ(s[8].size, 26.0f);
-  EXPECT_EQ(s[8].color, (Color{244, 244, 244, 230}));
-  expect_at(s[8], 960, 60);
-  EXPECT_EQ(s[9].text, "Click to capture each dot  (or hold still)   \u2022   ESC to cancel");
-  EXPECT_EQ(s[9].size, 18.0f);
-  EXPECT_EQ(s[9].color, (Color{171, 171, 171, 180}));
-  expect_at(s[9], 960, 96);
+  expect_text(s[8], "Look at the CENTER dot again  (4/6)  \u2014  look at the dot and CLICK", 26.0f,
+              {244, 244, 244, 230}, 960, 60);
+  expect_text(s[9], "Click to capture each dot  (or hold still)   \u2022   ESC to cancel", 18.0f,
+              {171, 171, 171, 180}, 960, 96);
 }
 
 TEST(DotScreen, WithoutATrackerTheHeadingSaysSo) {
@@ -157,26 +163,14 @@ TEST(OtherScreens, RejectionAndCompletionTextsSitAroundTheCentre) {
   draw_rejected_screen(painter, "Up and down look reversed - look directly at each dot");
   const auto& s = painter.shapes;
   ASSERT_EQ(s.size(), 3u);
-  EXPECT_EQ(s[0].text, "Calibration not valid");
-  EXPECT_EQ(s[0].size, 40.0f);
-  EXPECT_EQ(s[0].color, (Color{240, 120, 120, 255}));
-  expect_at(s[0], 800, 410);
-  EXPECT_EQ(s[1].text, "Up and down look reversed - look directly at each dot");
-  EXPECT_EQ(s[1].size, 24.0f);
-  EXPECT_EQ(s[1].color, (Color{255, 235, 235, 255}));
-  expect_at(s[1], 800, 460);
-  EXPECT_EQ(s[2].text, "Press SPACE to try again,  ESC to cancel");
-  EXPECT_EQ(s[2].size, 20.0f);
-  EXPECT_EQ(s[2].color, (Color{210, 210, 210, 255}));
-  expect_at(s[2], 800, 510);
+  expect_text(s[0], "Calibration not valid", 40.0f, {240, 120, 120, 255}, 800, 410);
+  expect_text(s[1], "Up and down look reversed - look directly at each dot", 24.0f, {255, 235, 235, 255}, 800, 460);
+  expect_text(s[2], "Press SPACE to try again,  ESC to cancel", 20.0f, {210, 210, 210, 255}, 800, 510);
 
   painter.shapes.clear();
   draw_complete_screen(painter);
   ASSERT_EQ(s.size(), 1u);
-  EXPECT_EQ(s[0].text, "Calibration complete");
-  EXPECT_EQ(s[0].size, 42.0f);
-  EXPECT_EQ(s[0].color, (Color{120, 230, 120, 255}));
-  expect_at(s[0], 800, 450);
+  expect_text(s[0], "Calibration complete", 42.0f, {120, 230, 120, 255}, 800, 450);
 }
 
 }  // namespace
