@@ -140,12 +140,6 @@ class FramePace {
   Clock::time_point next_;
 };
 
-double process_cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 output::FreeTrackOutputHandle bench_output() {
   auto mapping = platform::FileMapping::create("Veltrane_Bench_Paced", output::freetrack_mapping_size,
                                                platform::NameApi::Wide);
@@ -195,7 +189,7 @@ class Stretch {
   };
   Sample sample(Clock::time_point now) const {
     const auto block = output_->read();
-    return {now, process_cpu_seconds(), frames_, block ? block->data_id : 0};
+    return {now, bench::cpu_seconds(CLOCK_PROCESS_CPUTIME_ID), frames_, block ? block->data_id : 0};
   }
 
   output::FreeTrackOutputHandle output_;
