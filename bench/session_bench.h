@@ -2,10 +2,11 @@
 // What the session benchmarks share: the project's model script, which they run at
 // their start into a folder of their own (tools/make_test_models.py under Debian's
 // Python, whose onnx package it needs); a 640 by 480 frame with a face and the detail a
-// webcam sees; a camera that hands that one frame out at every read; and the session's
-// settings.
+// webcam sees; a camera that hands that one frame out at every read; the session's
+// settings; and the reading of a CPU-time clock.
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +36,14 @@ inline bool make_models(const std::filesystem::path& folder, std::vector<std::st
   const auto script = std::filesystem::path(__FILE__).parent_path().parent_path() / "tools" / "make_test_models.py";
   options.push_back(folder.string());
   return run_python(script, options);
+}
+
+// A CPU-time clock's reading in seconds: CLOCK_THREAD_CPUTIME_ID for the calling
+// thread's, CLOCK_PROCESS_CPUTIME_ID for the whole process's.
+inline double cpu_seconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 inline constexpr std::uint32_t frame_width = 640;

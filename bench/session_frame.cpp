@@ -180,12 +180,6 @@ struct Stretch {
   double thread_cpu_start = 0, thread_cpu_end = 0;  // the session thread's own CPU time, seconds
 };
 
-double thread_cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 void session_frames(benchmark::State& state, const char* detector, bool trace = false, bool wink = false) {
   if (!prepare_models()) {
     state.SkipWithError("the test models or the runtime are not available");
@@ -213,10 +207,10 @@ void session_frames(benchmark::State& state, const char* detector, bool trace = 
         stretch.allocations_start = allocations.load();
         stretch.outside_start = allocations_outside_runtime.load();
         stretch.start = std::chrono::steady_clock::now();
-        stretch.thread_cpu_start = thread_cpu_seconds();
+        stretch.thread_cpu_start = bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
       } else if (reads == warm_frames + measured_frames) {
         stretch.end = std::chrono::steady_clock::now();
-        stretch.thread_cpu_end = thread_cpu_seconds();
+        stretch.thread_cpu_end = bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         stretch.allocations_end = allocations.load();
         stretch.outside_end = allocations_outside_runtime.load();
         status->set_running(false);

@@ -140,12 +140,6 @@ class FramePace {
   Clock::time_point next_;
 };
 
-double process_cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 output::FreeTrackOutputHandle bench_output() {
   auto mapping = platform::FileMapping::create("Veltrane_Bench_Paced", output::freetrack_mapping_size,
                                                platform::NameApi::Wide);
@@ -195,7 +189,7 @@ class Stretch {
   };
   Sample sample(Clock::time_point now) const {
     const auto block = output_->read();
-    return {now, process_cpu_seconds(), frames_, block ? block->data_id : 0};
+    return {now, bench::cpu_seconds(CLOCK_PROCESS_CPUTIME_ID), frames_, block ? block->data_id : 0};
   }
 
   output::FreeTrackOutputHandle output_;
@@ -309,21 +303,15 @@ class TunedModelRun final : public ModelRun {
     std::optional<std::string> failure;
     if (tuning.threads > 0) failure = check(api_.SetIntraOpNumThreads(options, tuning.threads));
     if (!failure && tuning.spinning_off) {
-      failure = check(api_.AddSessionConfigEntry(options, "session.intra_op.allow_spinning", "0"));
+      failure = check(api_.AddSessionConfigEntry(options, inference::detail::intra_op_spinning_key, "0"));
     }
     if (!failure) failure = check(api_.CreateSession(runtime_.env, model.c_str(), options, &session_));
     api_.ReleaseSessionOptions(options);
     if (failure) return failure;
-    OrtAllocator* allocator = nullptr;
-    if (auto failure = check(api_.GetAllocatorWithDefaultOptions(&allocator))) return failure;
     for (const bool input : {true, false}) {
-      char* name = nullptr;
-      if (auto failure = check(input ? api_.SessionGetInputName(session_, 0, allocator, &name)
-                                     : api_.SessionGetOutputName(session_, 0, allocator, &name))) {
-        return failure;
-      }
-      (input ? input_name_ : output_name_) = name;
-      check(api_.AllocatorFree(allocator, name));
+      auto name = inference::detail::first_name(api_, session_, input);
+      if (!name) return name.error();
+      (input ? input_name_ : output_name_) = std::move(*name);
     }
     return check(api_.CreateTensorWithDataAsOrtValue(runtime_.cpu_memory, data_.data(), data_.size() * sizeof(float),
                                                      shape_.data(), shape_.size(),

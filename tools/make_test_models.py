@@ -551,12 +551,13 @@ def make_cost_models(folder):
     detector = YoloBuilder(COST_SEED)
     build_cost_detector(detector)
     check_cost("cost_face_detector.onnx", detector, 3_000_000, 4_000_000_000)
-    detector.save(folder, "cost_face_detector.onnx", [tensor("image", [1, 3, DETECTOR_SIDE, DETECTOR_SIDE])],
-                  [tensor("detections", [1, 5, DETECTOR_ANCHORS])])
-
     pose = CostGraph(COST_SEED + 1)
     build_cost_head_pose(pose)
     check_cost("cost_head_pose.onnx", pose, 39_300_000, 8_800_000_000)
+
+    # Both counts hold before either file is written.
+    detector.save(folder, "cost_face_detector.onnx", [tensor("image", [1, 3, DETECTOR_SIDE, DETECTOR_SIDE])],
+                  [tensor("detections", [1, 5, DETECTOR_ANCHORS])])
     pose.save(folder, "cost_head_pose.onnx", [tensor("crop", [1, 3, POSE_SIDE, POSE_SIDE])],
               [tensor("pose", [1, 6])])
 

@@ -12,7 +12,6 @@ namespace {
 // The CPU provider's own memory arena stays off: the runtime's default allocator serves.
 constexpr int cpu_use_arena = 0;
 constexpr int dml_device_id = 0;
-constexpr const char* intra_op_spinning_key = "session.intra_op.allow_spinning";
 
 std::optional<std::string> append_provider(const OrtApi& ort, detail::AppendProvider append, const char* export_name,
                                            OrtSessionOptions* options, int argument) {
@@ -37,28 +36,6 @@ std::string element_type_name(ONNXTensorElementDataType type) {
   }
 }
 
-// The name of the model's first input or output.
-std::expected<std::string, std::string> first_name(const OrtApi& ort, OrtSession* session, bool input) {
-  std::size_t count = 0;
-  if (auto failure = detail::failure_text(
-          ort, input ? ort.SessionGetInputCount(session, &count) : ort.SessionGetOutputCount(session, &count))) {
-    return std::unexpected(*failure);
-  }
-  if (count == 0) return std::unexpected(std::string(input ? "the model has no input" : "the model has no output"));
-  OrtAllocator* allocator = nullptr;
-  if (auto failure = detail::failure_text(ort, ort.GetAllocatorWithDefaultOptions(&allocator))) {
-    return std::unexpected(*failure);
-  }
-  char* name = nullptr;
-  if (auto failure = detail::failure_text(ort, input ? ort.SessionGetInputName(session, 0, allocator, &name)
-                                                     : ort.SessionGetOutputName(session, 0, allocator, &name))) {
-    return std::unexpected(*failure);
-  }
-  std::string text = name != nullptr ? name : "";
-  detail::failure_text(ort, ort.AllocatorFree(allocator, name));
-  return text;
-}
-
 class SessionOptions {
  public:
   SessionOptions(const OrtApi& ort, OrtSessionOptions* options) : ort_(ort), options_(options) {}
@@ -73,6 +50,31 @@ class SessionOptions {
 };
 
 }  // namespace
+
+namespace detail {
+
+std::expected<std::string, std::string> first_name(const OrtApi& ort, OrtSession* session, bool input) {
+  std::size_t count = 0;
+  if (auto failure = failure_text(
+          ort, input ? ort.SessionGetInputCount(session, &count) : ort.SessionGetOutputCount(session, &count))) {
+    return std::unexpected(*failure);
+  }
+  if (count == 0) return std::unexpected(std::string(input ? "the model has no input" : "the model has no output"));
+  OrtAllocator* allocator = nullptr;
+  if (auto failure = failure_text(ort, ort.GetAllocatorWithDefaultOptions(&allocator))) {
+    return std::unexpected(*failure);
+  }
+  char* name = nullptr;
+  if (auto failure = failure_text(ort, input ? ort.SessionGetInputName(session, 0, allocator, &name)
+                                             : ort.SessionGetOutputName(session, 0, allocator, &name))) {
+    return std::unexpected(*failure);
+  }
+  std::string text = name != nullptr ? name : "";
+  failure_text(ort, ort.AllocatorFree(allocator, name));
+  return text;
+}
+
+}  // namespace detail
 
 std::expected<OnnxSession, EngineError> build_onnx_session(const std::filesystem::path& model_path, bool cpu_only) {
   const auto loaded = detail::loaded_runtime();
@@ -93,7 +95,7 @@ std::expected<OnnxSession, EngineError> build_onnx_session(const std::filesystem
   // second that costs about twice the CPU per frame, and beside a game on two free
   // cores the tracker all but stops. Thread counts stay the runtime's own.
   if (auto failure =
-          detail::failure_text(ort, ort.AddSessionConfigEntry(options.get(), intra_op_spinning_key, "0"))) {
+          detail::failure_text(ort, ort.AddSessionConfigEntry(options.get(), detail::intra_op_spinning_key, "0"))) {
     return std::unexpected(EngineError::make("session config: {}", *failure));
   }
 
@@ -120,8 +122,8 @@ std::expected<OnnxSession, EngineError> build_onnx_session(const std::filesystem
           detail::failure_text(ort, ort.CreateSession(runtime.env, model_path.c_str(), options.get(), &session))) {
     return std::unexpected(EngineError::make("load model {}: {}", platform::path_text(model_path), *failure));
   }
-  auto input_name = first_name(ort, session, true);
-  auto output_name = input_name ? first_name(ort, session, false) : std::expected<std::string, std::string>();
+  auto input_name = detail::first_name(ort, session, true);
+  auto output_name = input_name ? detail::first_name(ort, session, false) : std::expected<std::string, std::string>();
   if (!input_name || !output_name) {
     ort.ReleaseSession(session);
     return std::unexpected(EngineError::make("load model {}: {}", platform::path_text(model_path),

@@ -1,5 +1,6 @@
 #pragma once
 // Inside the inference module: the loaded runtime that sessions and tensors use.
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,5 +37,11 @@ RuntimeOrReason loaded_runtime();
 
 // The error text of a failed call, which it releases; nothing for success.
 std::optional<std::string> failure_text(const OrtApi& api, OrtStatus* status);
+
+// The session entry that keeps idle intra-op threads from spinning ("0" turns it off).
+inline constexpr const char* intra_op_spinning_key = "session.intra_op.allow_spinning";
+
+// The name of a session's first input or output.
+std::expected<std::string, std::string> first_name(const OrtApi& ort, OrtSession* session, bool input);
 
 }  // namespace veltrane::inference::detail
