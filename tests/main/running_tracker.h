@@ -14,6 +14,7 @@
 
 #include "f9_probe.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/test_folder.h"
 
 namespace veltrane::main {
@@ -27,12 +28,7 @@ inline std::string without_log_lines(const std::string& text) { return std::rege
 inline constexpr auto hang_limit = std::chrono::seconds(20);
 
 inline bool eventually(const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + hang_limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return veltrane::testing::eventually(condition, hang_limit, std::chrono::milliseconds(20));
 }
 
 enum class Face { Shown, Hidden };
