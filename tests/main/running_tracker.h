@@ -68,13 +68,17 @@ class RunningTracker : public ::testing::Test {
     EXPECT_EQ(signal.err, "Stop signal sent.\n");
     EXPECT_EQ(signal.out, "");
     auto result = tracker.wait(hang_limit);
-    if (waits_for_f9) EXPECT_TRUE(f9_free()) << "F9 stayed registered after the tracker ended";
+    if (waits_for_f9) {
+      EXPECT_TRUE(f9_free()) << "F9 stayed registered after the tracker ended";
+    }
     return result;
   }
 
   // However a test's tracker ended, the next test's tracker finds F9 free.
   void TearDown() override {
-    if (waits_for_f9) EXPECT_TRUE(f9_free()) << "F9 stayed registered after the tracker ended";
+    if (waits_for_f9) {
+      EXPECT_TRUE(f9_free()) << "F9 stayed registered after the tracker ended";
+    }
   }
 
   // A test with a window of its own keeps Wine's desktop open, and with it the ended
