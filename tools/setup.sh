@@ -130,5 +130,14 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 
+# On a display Wine's debugger would wait in a crash dialog, so a test whose process
+# crashed would hang until ctest's limit; without the dialog the crash's backtrace goes
+# to standard error and the process ends at once.
+step "Wine crash reports without a dialog"
+if ! grep -q '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg"; then
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wineserver -w
+fi
+
 STEP=""
 echo "setup: done"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/test_folder.h"
 
 namespace veltrane::app {
@@ -28,12 +29,7 @@ constexpr auto limit = 20s;
 
 template <class Condition>
 bool eventually(Condition condition, std::chrono::milliseconds within = limit) {
-  const auto end = std::chrono::steady_clock::now() + within;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
+  return veltrane::testing::eventually(condition, within, 50ms);
 }
 
 HWND find_window() { return FindWindowW(nullptr, L"Veltrane"); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "support/eventually.h"
 #include "support/test_folder.h"
 
 namespace veltrane::main {
@@ -46,12 +47,7 @@ inline DWORD probe_f9() {
 
 // True once the probe could take F9; false when it still could not after the limit.
 inline bool f9_free(std::chrono::seconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (probe_f9() == 0) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  }
+  return veltrane::testing::eventually([] { return probe_f9() == 0; }, limit, std::chrono::milliseconds(1500));
 }
 
 }  // namespace veltrane::main

@@ -14,6 +14,7 @@
 
 #include "f9_probe.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/test_folder.h"
 
 namespace veltrane::main {
@@ -27,12 +28,7 @@ inline std::string without_log_lines(const std::string& text) { return std::rege
 inline constexpr auto hang_limit = std::chrono::seconds(20);
 
 inline bool eventually(const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + hang_limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return veltrane::testing::eventually(condition, hang_limit, std::chrono::milliseconds(20));
 }
 
 enum class Face { Shown, Hidden };
@@ -72,13 +68,17 @@ class RunningTracker : public ::testing::Test {
     EXPECT_EQ(signal.err, "Stop signal sent.\n");
     EXPECT_EQ(signal.out, "");
     auto result = tracker.wait(hang_limit);
-    if (waits_for_f9) EXPECT_TRUE(f9_free()) << "F9 stayed registered after the tracker ended";
+    if (waits_for_f9) {
+      EXPECT_TRUE(f9_free()) << "F9 stayed registered after the tracker ended";
+    }
     return result;
   }
 
   // However a test's tracker ended, the next test's tracker finds F9 free.
   void TearDown() override {
-    if (waits_for_f9) EXPECT_TRUE(f9_free()) << "F9 stayed registered after the tracker ended";
+    if (waits_for_f9) {
+      EXPECT_TRUE(f9_free()) << "F9 stayed registered after the tracker ended";
+    }
   }
 
   // A test with a window of its own keeps Wine's desktop open, and with it the ended

@@ -10,6 +10,7 @@
 #include "output/registry_fixture.h"
 #include "platform/named_event.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/test_folder.h"
 #include "tracking/pipeline/freetrack_writer.h"
 
@@ -67,8 +68,7 @@ TEST(FreeTrackOutputWindows, AnotherProcessSeesTheFrameCounterGrowAndTheWrittenR
       .detach();
 
   // Guard against a hang only: the spring settles in about a second.
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (out->read()->yaw != 1.5707964f && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  veltrane::testing::eventually([&] { return out->read()->yaw == 1.5707964f; }, 20s, 5ms);
 
   testing::ChildOptions options;
   options.arguments = {L"watch"};
@@ -78,8 +78,7 @@ TEST(FreeTrackOutputWindows, AnotherProcessSeesTheFrameCounterGrowAndTheWrittenR
   // The peer prints whether data_id grew while it watched, then the six angles.
   EXPECT_EQ(result.out, "grew 1.57079637 -0.785398185 0.52359879 1.57079637 -0.785398185 0.52359879\n");
 
-  const auto gone = std::chrono::steady_clock::now() + 20s;
-  while (out.use_count() > 1 && std::chrono::steady_clock::now() < gone) std::this_thread::sleep_for(5ms);
+  veltrane::testing::eventually([&] { return out.use_count() <= 1; }, 20s, 5ms);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "../run/run_fixtures.h"
 #include "calibration/overlay/screens.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/test_folder.h"
 #include "tracking/pipeline/raw_pose.h"
 
@@ -25,16 +26,7 @@ using veltrane::testing::Child;
 
 constexpr const wchar_t* overlay_title = L"Veltrane Calibration";
 
-// Polls until the condition holds; false when the limit passes first.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+using veltrane::testing::eventually;
 
 RECT screen_rect() { return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 

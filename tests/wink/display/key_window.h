@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
+
 namespace veltrane::wink::testing {
 
 struct KeyMessage {
@@ -41,13 +43,12 @@ class KeyWindow {
 
   // Brings the window to the front and waits (with a limit) until it is there.
   bool bring_to_front() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-      SetForegroundWindow(window_);
-      if (GetForegroundWindow() == window_) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return veltrane::testing::eventually(
+        [&] {
+          SetForegroundWindow(window_);
+          return GetForegroundWindow() == window_;
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(20));
   }
 
   std::vector<KeyMessage> messages() const {

@@ -12,6 +12,7 @@
 #include "platform/foreground_process.h"
 #include "platform/mouse_buttons.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/test_folder.h"
 #include "wink/key_output.h"
 #include "wink/wink_config.h"
@@ -48,12 +49,8 @@ void click_right(bool down) {
 // The system takes an injected button a moment later: waits (with a limit) until the
 // state reads as asked.
 bool right_button_reads(bool down) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < end) {
-    if (right_button_down(platform::right_button_async_state()) == down) return true;
-    Sleep(5);
-  }
-  return false;
+  return veltrane::testing::eventually([&] { return right_button_down(platform::right_button_async_state()) == down; },
+                             std::chrono::seconds(10), std::chrono::milliseconds(5));
 }
 
 TEST(WinkAim, TheAimGateFollowsInjectedRightButtonPresses) {

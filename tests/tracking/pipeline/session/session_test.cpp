@@ -23,6 +23,7 @@
 #include "output/freetrack_output.h"
 #include "platform/file_mapping.h"
 #include "platform/named_event.h"
+#include "support/eventually.h"
 #include "support/face_picture.h"
 #include "support/scripted_camera.h"
 #include "support/test_folder.h"
@@ -166,12 +167,8 @@ class Session : public ::testing::Test {
 
   // The writer thread holds its own share of the output until it has ended.
   bool writer_ends() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (output_.use_count() > 1) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return veltrane::testing::eventually([&] { return output_.use_count() <= 1; }, std::chrono::seconds(10),
+                               std::chrono::milliseconds(1));
   }
 
   testing::TestFolder folder_;
@@ -644,10 +641,8 @@ TEST_F(Session, TrackingGoesOnWhenTheWinkWorkerCannotStart) {
   for (const Seen& s : seen_) EXPECT_TRUE(s.pose);
 
   const std::string warning = "  WARN veltrane::wink: wink disabled: wink models not found next to exe (";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (log.text().find(warning) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  veltrane::testing::eventually([&] { return log.text().find(warning) != std::string::npos; }, std::chrono::seconds(20),
+                      std::chrono::milliseconds(5));
   EXPECT_THAT(log.text(), HasSubstr(warning));
 }
 

@@ -8,6 +8,7 @@
 
 #include "output/freetrack_output.h"
 #include "platform/file_mapping.h"
+#include "support/eventually.h"
 #include "tracking/pipeline/freetrack_writer.h"
 
 namespace veltrane::tracking::pipeline {
@@ -42,12 +43,7 @@ TargetPoseHandle target_of(float yaw, float pitch, float roll) {
 // Waits (as a guard against hangs only) until the predicate holds.
 template <class Predicate>
 bool eventually(Predicate predicate) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!predicate()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  return veltrane::testing::eventually(predicate, 20s, 1ms);
 }
 
 TEST(FreeTrackWriter, SettledPoseIsWrittenInRadiansWithTheRawFieldsEqual) {
