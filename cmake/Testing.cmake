@@ -2,7 +2,10 @@
 #
 #   veltrane_add_test(NAME test_x SOURCES a_test.cpp ... LIBS layer ...
 #                     [SERIAL]        touches the system's fixed names, the registry, %TEMP%
-#                                     or files beside the executables: runs alone
+#                                     or files beside the executables: runs apart from
+#                                     every other SERIAL test
+#                     [ALONE]         needs the Wine prefix to itself: runs with no other
+#                                     test beside it (implies SERIAL)
 #                     [THREADS]       also built and run under ThreadSanitizer
 #                     [DISPLAY]       needs a display (Windows build, run under Xvfb)
 #                     [WINDOWS_ONLY] [NATIVE_ONLY])
@@ -22,7 +25,7 @@ include(GoogleTest)
 
 
 function(veltrane_add_test)
-  cmake_parse_arguments(T "SERIAL;THREADS;DISPLAY;WINDOWS_ONLY;NATIVE_ONLY" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;ALONE;THREADS;DISPLAY;WINDOWS_ONLY;NATIVE_ONLY" "NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LIBS)
     message(FATAL_ERROR "${T_NAME}: name the layer it tests in LIBS")
   endif()
@@ -54,8 +57,11 @@ function(veltrane_add_test)
   elseif(T_DISPLAY)
     list(APPEND props LABELS display)
   endif()
-  if(T_SERIAL)
+  if(T_SERIAL OR T_ALONE)
     list(APPEND props RESOURCE_LOCK system_names)
+  endif()
+  if(T_ALONE)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
 
   set(discover_args "")

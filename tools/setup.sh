@@ -23,11 +23,13 @@ step() { STEP="$1"; echo "setup: $1"; }
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 
+# llvm-16: Debian's clang-16 sanitizer runtime symbolizes a report with llvm-symbolizer-16
+# and no other, so without it a fuzz crash comes without function names.
 APT_PACKAGES=(
   g++ cmake ninja-build libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libfmt-dev libjpeg62-turbo-dev python3-onnx python3-numpy
   g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth imagemagick nasm dpkg-dev
-  clang-16 libclang-rt-16-dev fonts-dejavu-core
+  clang-16 libclang-rt-16-dev llvm-16 fonts-dejavu-core
 )
 
 step "Debian packages"

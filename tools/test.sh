@@ -41,18 +41,26 @@ if build native-tsan; then run_ctest native-tsan --test-dir build/native-tsan -L
 if build fuzz; then run_ctest fuzz --test-dir build/fuzz; fi
 build bench || true
 
-# not_started JUNIT: the names of the failed tests whose process Wine never started (no
-# output at all, 0.00 s), one a line, then "other failures: N".
+# not_started JUNIT LOG: the names of the failed tests whose process Wine never ran (no
+# output at all, not even the test runner's first line), one a line, then "other
+# failures: N". ctest's own LOG says which failures were its time limit: a test that
+# hung before it wrote anything is a hang, and stays a failure.
 not_started() {
-  /usr/bin/python3 - "$1" <<'EOF'
+  /usr/bin/python3 - "$1" "$2" <<'EOF'
+import re
 import sys
 import xml.etree.ElementTree as ET
+timed_out = set()
+with open(sys.argv[2], encoding="utf-8", errors="replace") as log:
+    for line in log:
+        found = re.match(r"\s*\d+ - (.*) \(Timeout\)$", line.rstrip("\n"))
+        if found:
+            timed_out.add(found.group(1))
 others = 0
 for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
     if case.get("status") != "fail":
         continue
-    out = case.findtext("system-out") or ""
-    if out == "" and float(case.get("time", "1")) < 0.005:
+    if (case.findtext("system-out") or "") == "" and case.get("name") not in timed_out:
         print(case.get("name"))
     else:
         others += 1
@@ -61,7 +69,7 @@ EOF
 }
 
 # run_wine_ctest NAME ARGS...: one phase of Windows tests. Under load Wine has been seen,
-# once, to fail to start a test process at all; such a test, and only such a test, runs
+# rarely, to fail to run a test process at all; such a test, and only such a test, runs
 # once more, and the summary names it. Every other failure stands.
 run_wine_ctest() {
   local name=$1
@@ -73,7 +81,7 @@ run_wine_ctest() {
   [ "$rc" -eq 0 ] && return 0
   [ -f "$junit" ] || return "$rc"
   local verdict again others
-  verdict=$(not_started "$junit")
+  verdict=$(not_started "$junit" "$LOGS/ctest-$name.log")
   others=$(printf '%s\n' "$verdict" | sed -n 's/^other failures: //p')
   again=$(printf '%s\n' "$verdict" | grep -v '^other failures: ' | paste -sd '|')
   [ -n "$again" ] || return "$rc"

@@ -36,6 +36,9 @@ enum class Face { Shown, Hidden };
 class RunningTracker : public ::testing::Test {
  protected:
   void SetUp() override {
+    // An earlier test's tracker may still hold F9 under Wine: its desktop closes, and lets
+    // the hot key go, only about a second after the last process on it has ended.
+    ASSERT_TRUE(f9_free()) << "F9 stayed registered after an earlier tracker ended";
     sandbox.add_from_bin("onnxruntime.dll");
     std::filesystem::copy_file(veltrane::testing::bin_folder() / "test_face_detector.onnx",
                                sandbox.folder() / "yolov8n_face_lindevs.onnx");
