@@ -183,8 +183,11 @@ std::optional<ShownHoverText> shown_hover_text(const DrawnFrame& frame) {
     if (!(window->Flags & ImGuiWindowFlags_Tooltip) || !window->Active || window->Hidden) continue;
     ShownHoverText shown{window->Pos, window->Pos + window->Size, {}};
     const ImRect rect(shown.min, shown.max);
-    for (const DrawnText& text : frame.texts) {
-      if (rect.Contains(ImRect(text.min, text.max))) shown.lines.push_back(text);
+    // Its lines are the last texts drawn (its window comes after every other); what
+    // lies under it was drawn before.
+    for (auto text = frame.texts.rbegin(); text != frame.texts.rend(); ++text) {
+      if (!rect.Contains(ImRect(text->min, text->max))) break;
+      shown.lines.push_back(*text);
     }
     std::sort(shown.lines.begin(), shown.lines.end(), [](const auto& a, const auto& b) { return a.min.y < b.min.y; });
     return shown;

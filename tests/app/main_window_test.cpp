@@ -578,7 +578,11 @@ TEST(HoverText, WrapsAndStaysInsideTheClientAreaWhereverThePointerIs) {
       const auto body = [&] {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(display);
+        // No margin or border, so the item under the pointer reaches the client area's very edges.
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
         ImGui::Begin("##under", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::PopStyleVar(2);
         ImGui::SetCursorScreenPos(ImVec2(0, 0));
         ImGui::InvisibleButton("##everywhere", display);
         hover_text(text);
@@ -590,7 +594,8 @@ TEST(HoverText, WrapsAndStaysInsideTheClientAreaWhereverThePointerIs) {
         text = t;
         for (const ImVec2 at : pointers) {
           ui.move_mouse(at);
-          ui.frame(body);
+          ui.frame(body);  // the window under the pointer is known from its second frame
+          ui.frame(body);  // a hover text is laid out unseen in its first frame
           const DrawnFrame& shown = ui.frame(body);
           EXPECT_EQ(testing::hover_text_faults(shown, t), "") << "pointer at " << at.x << "," << at.y;
         }

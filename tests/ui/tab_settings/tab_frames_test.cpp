@@ -421,11 +421,11 @@ TEST_F(SettingsSliders, EachControlOfAGridRowCarriesTheRowsHoverText) {
                                                centre_of(*right_of(row->label))}) {
       ui.move_mouse(at);
       frame();  // a tooltip is laid out unseen in its first frame
-      EXPECT_TRUE(frame().has(row->hover)) << row->label;
+      EXPECT_EQ(veltrane::testing::hover_text_faults(frame(), row->hover), "") << row->label;
     }
     ui.move_mouse(centre_of(text(row->label)));
     frame();
-    EXPECT_TRUE(frame().has(row->hover)) << row->label;
+    EXPECT_EQ(veltrane::testing::hover_text_faults(frame(), row->hover), "") << row->label;
   }
 }
 
@@ -491,7 +491,8 @@ double contrast(app::Color a, app::Color b) {
 std::string selection_faults(const DrawnFrame& f, const DrawnText& text) {
   std::string faults;
   if (text.color != app::selection_text.u32()) faults += "text not in the selection's text colour; ";
-  const ImVec2 reach(12.0f, 8.0f);
+  // Across as far as a list entry's highlight runs, down only to the item's own row.
+  const ImVec2 reach(300.0f, 8.0f);
   const auto fill = f.points_of(app::selection_fill, text.min - reach, text.max + reach);
   const auto outline = f.points_of(app::palette::accent, text.min - reach, text.max + reach);
   if (fill.empty()) faults += "no selection background behind it; ";
