@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -94,10 +95,18 @@ COLORREF pixel(HWND hwnd, int x, int y) {
   return colour;
 }
 
+// The colour's distance from another, channel by channel at most.
+int distance(COLORREF a, COLORREF b) {
+  return std::max({std::abs(GetRValue(a) - GetRValue(b)), std::abs(GetGValue(a) - GetGValue(b)),
+                   std::abs(GetBValue(a) - GetBValue(b))});
+}
+
 void click_at(HWND hwnd, int x, int y) {
   POINT p{x, y};
   ClientToScreen(hwnd, &p);
   SetCursorPos(p.x, p.y);
+  // A press too soon after the pointer arrives from outside can be lost.
+  std::this_thread::sleep_for(150ms);
   INPUT inputs[2]{};
   inputs[0].type = inputs[1].type = INPUT_MOUSE;
   inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
@@ -246,11 +255,6 @@ TEST_F(MainWindowProcess, At144DpiEverySizeIsScaledByOneAndAHalf) {
 }
 
 
-// The colour's distance from another, channel by channel at most.
-int distance(COLORREF a, COLORREF b) {
-  return std::max({std::abs(GetRValue(a) - GetRValue(b)), std::abs(GetGValue(a) - GetGValue(b)),
-                   std::abs(GetBValue(a) - GetBValue(b))});
-}
 
 // The user's own file of the window: its text, and the numbers after a key in it.
 class UsersFile {
@@ -282,14 +286,35 @@ class PlacementProcess : public MainWindowProcess {
  protected:
   UsersFile ini{folder.path() / "local" / "Veltrane" / "Veltrane.ini"};
 
-  // A warm-up click on the empty panel (a fresh window may miss its first input), then
-  // a click on the Help button at the top bar's right end.
+  // A checked warm-up click (a fresh window may stall on its first input): the Settings
+  // tab, whose caption then shows the accent underline.
+  void show_settings(HWND hwnd, float scale) {
+    const int x = static_cast<int>(122 * scale);
+    click_at(hwnd, x, static_cast<int>(18 * scale));
+    EXPECT_TRUE(eventually([&] {
+      return distance(pixel(hwnd, x, static_cast<int>(std::lround(32 * scale))), RGB(0, 188, 212)) < 40 ||
+             distance(pixel(hwnd, x, static_cast<int>(std::lround(32 * scale)) - 1), RGB(0, 188, 212)) < 40;
+    })) << "the Settings tab did not open";
+  }
+  // The Help window's title in accent at the left, just below the top bar.
+  static bool help_title_shown(HWND hwnd, float scale) {
+    for (int y = static_cast<int>(40 * scale); y < static_cast<int>(55 * scale); ++y) {
+      for (int x = 0; x < static_cast<int>(80 * scale); ++x) {
+        if (distance(pixel(hwnd, x, y), RGB(0, 188, 212)) < 40) return true;
+      }
+    }
+    return false;
+  }
+  // The Help button at the top bar's right end, after the warm-up.
   void open_help(HWND hwnd, float scale) {
-    const SIZE size = client_size(hwnd);
-    click_at(hwnd, size.cx / 2, size.cy - static_cast<int>(20 * scale));
-    std::this_thread::sleep_for(300ms);
-    click_at(hwnd, size.cx - static_cast<int>(37 * scale), static_cast<int>(18 * scale));
-    std::this_thread::sleep_for(500ms);
+    show_settings(hwnd, scale);
+    click_at(hwnd, client_size(hwnd).cx - static_cast<int>(37 * scale), static_cast<int>(18 * scale));
+    EXPECT_TRUE(eventually([&] { return help_title_shown(hwnd, scale); })) << "the Help window did not open";
+  }
+  // Closes the window; the process ends with 0 (else its output tells why).
+  void expect_closed(Child& child, HWND hwnd) {
+    const ChildResult result = close(child, hwnd);
+    EXPECT_EQ(result.exit_code, 0u) << result.err;
   }
   // Resizes the window so its client area is the size.
   static void resize_client(HWND hwnd, SIZE client) {
@@ -322,7 +347,7 @@ TEST_F(PlacementProcess, TheSizeInPointsSurvivesAChangeOfScaleEitherWay) {
       ASSERT_TRUE(eventually([&] { return client_size(hwnd).cx == static_cast<LONG>(600 * from); }));
       placed = window_rect(hwnd);
       open_help(hwnd, from);
-      EXPECT_EQ(close(*child, hwnd).exit_code, 0u);
+      expect_closed(*child, hwnd);
       const auto help = ini.pair("[Window][Help]", "Size");
       ASSERT_TRUE(help) << "the Help window did not open:\n" << ini.text();
       help_saved = *help;
@@ -336,7 +361,7 @@ TEST_F(PlacementProcess, TheSizeInPointsSurvivesAChangeOfScaleEitherWay) {
     EXPECT_NEAR(size.cy, 500 * to, 1.0);
     EXPECT_EQ(window_rect(hwnd).left, placed.left);
     EXPECT_EQ(window_rect(hwnd).top, placed.top);
-    EXPECT_EQ(close(*child, hwnd).exit_code, 0u);
+    expect_closed(*child, hwnd);
     const auto help = ini.pair("[Window][Help]", "Size");
     ASSERT_TRUE(help) << ini.text();
     EXPECT_NEAR(help->first, help_saved.first * to / from, 1.0);
@@ -358,7 +383,7 @@ TEST_F(PlacementProcess, AnEarlierBuildsFileIsReadAsPixelsAtTheLaunchScale) {
   EXPECT_EQ(r.top, 90);
   EXPECT_EQ(r.right - r.left, 800);
   EXPECT_EQ(r.bottom - r.top, 700);
-  EXPECT_EQ(close(*child, hwnd).exit_code, 0u);
+  expect_closed(*child, hwnd);
   // Written again in the new form: the same pixels, now with their points and scale.
   const auto help = ini.pair("[Window][Help]", "Size");
   ASSERT_TRUE(help);
@@ -373,15 +398,11 @@ TEST_F(PlacementProcess, AHelpWindowRestoredFromABadFileComesBackInside) {
   auto child = open_window(hwnd);
   ASSERT_TRUE(hwnd);
   EXPECT_TRUE(eventually([&] { return pixel(hwnd, 300, 4) == RGB(26, 29, 39); }));
-  open_help(hwnd, 1.0f);
-  EXPECT_TRUE(save_screenshot(hwnd, artifacts() / "help-restored-from-bad-ini.bmp"));
   // Its title in accent at the left of the area below the bar.
-  bool title = false;
-  for (int y = 36; y < 62 && !title; ++y) {
-    for (int x = 8; x < 48 && !title; ++x) title = distance(pixel(hwnd, x, y), RGB(0, 188, 212)) < 40;
-  }
-  EXPECT_TRUE(title) << "no Help title below the top bar";
-  EXPECT_EQ(close(*child, hwnd).exit_code, 0u);
+  open_help(hwnd, 1.0f);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(save_screenshot(hwnd, artifacts() / "help-restored-from-bad-ini.bmp"));
+  expect_closed(*child, hwnd);
   EXPECT_EQ(ini.pair("[Window][Help]", "Pos"), std::make_pair(0, 36)) << ini.text();
   EXPECT_EQ(ini.pair("[Window][Help]", "Size"), std::make_pair(472, 444)) << ini.text();
 }
@@ -393,10 +414,7 @@ TEST_F(PlacementProcess, TheLongestHoverTextWrapsInsideTheWindow) {
   ASSERT_TRUE(hwnd);
   EXPECT_TRUE(eventually([&] { return pixel(hwnd, 300, 4) == RGB(26, 29, 39); }));
   const SIZE size = client_size(hwnd);
-  click_at(hwnd, size.cx / 2, size.cy - 20);  // warm-up
-  std::this_thread::sleep_for(300ms);
-  click_at(hwnd, 131, 18);  // "Settings"
-  std::this_thread::sleep_for(300ms);
+  show_settings(hwnd, 1.0f);
   // Scrolled to the end with the wheel over the panel.
   POINT over{size.cx / 2, size.cy / 2};
   ClientToScreen(hwnd, &over);
@@ -445,7 +463,7 @@ TEST_F(PlacementProcess, TheLongestHoverTextWrapsInsideTheWindow) {
   }
   // The hover text's letters above the pointer, where there is no room below it.
   EXPECT_GT(light, 20) << "no hover text above the pointer";
-  EXPECT_EQ(close(*child, hwnd).exit_code, 0u);
+  expect_closed(*child, hwnd);
 }
 }  // namespace
 }  // namespace veltrane::app
