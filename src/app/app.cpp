@@ -72,6 +72,27 @@ void central(App& app, ImGuiContext& context) {
   ImGui::End();
 }
 
+// What the Help window's size limit needs to keep a resize inside the area.
+struct HelpResize {
+  ImRect area;
+  ImVec2 least;
+  ImGuiID left_edge, top_edge, lower_left_grip;
+};
+
+// The size limit of the Help window: as large as the area leaves on the side that moves.
+// A drag of the left or top edge (or the lower-left grip) grows the window that way with
+// its other edge fixed; every other change grows it to the right and down.
+void keep_in_area(ImGuiSizeCallbackData* data) {
+  const auto& r = *static_cast<const HelpResize*>(data->UserData);
+  const ImRect now(data->Pos, data->Pos + data->CurrentSize);
+  const ImGuiID active = ImGui::GetActiveID();
+  const bool from_left = active != 0 && (active == r.left_edge || active == r.lower_left_grip);
+  const bool from_top = active != 0 && active == r.top_edge;
+  const ImVec2 room(from_left ? now.Max.x - r.area.Min.x : r.area.Max.x - now.Min.x,
+                    from_top ? now.Max.y - r.area.Min.y : r.area.Max.y - now.Min.y);
+  data->DesiredSize = ImMax(ImMin(data->DesiredSize, room), ImMin(r.least, room));
+}
+
 // The Help window's rectangle (pixels) before this frame's Begin: as it stands, as the
 // interface memory restores it, or where it first opens.
 ImRect help_geometry(ImVec2 chrome) {
@@ -108,10 +129,14 @@ void help_window(App& app, ImGuiContext& context) {
     ImGui::SetNextWindowPos(fitted.Min);
     ImGui::SetNextWindowSize(fitted.GetSize());
   }
-  // A drag of its grip or its right or lower edge stops at the area's edge.
-  const ImVec2 room = area.Max - fitted.Min;
-  const ImVec2 largest(std::min(most.x, room.x), std::min(most.y, room.y));
-  ImGui::SetNextWindowSizeConstraints(ImMin(least, largest), largest);
+  // A drag of any edge or grip stops at the area's edge.
+  HelpResize resize{area, ImMin(least, area.GetSize()), 0, 0, 0};
+  if (ImGuiWindow* window = ImGui::FindWindowByName(help_title)) {
+    resize.left_edge = ImGui::GetWindowResizeBorderID(window, ImGuiDir_Left);
+    resize.top_edge = ImGui::GetWindowResizeBorderID(window, ImGuiDir_Up);
+    resize.lower_left_grip = ImGui::GetWindowResizeCornerID(window, 1);
+  }
+  ImGui::SetNextWindowSizeConstraints(resize.least, most, keep_in_area, &resize);
   ImGui::PushStyleColor(ImGuiCol_Text, palette::accent.vec4());
   const bool visible =
       ImGui::Begin(help_title, &app.help_open, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |

@@ -538,6 +538,47 @@ TEST_F(MainWindow, TheHelpWindowDraggedPastAnEdgeStopsAtIt) {
   expect_help_inside(*help, 1.0f);
   ui.drag(help->Pos + ImVec2(60, 10), ImVec2(-500, -500), body);
   expect_help_inside(*help, 1.0f);
+
+  // With the pointer's shapes to show it, any edge and the lower-left grip resize it:
+  // held inside in the very frames of the drag.
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
+  ImGui::GetIO().ConfigWindowsResizeFromEdges = true;  // off since a frame without the shapes
+  app->help_open = false;
+  frame();
+  ImGui::SetWindowPos("Help", ImVec2(200, 150));
+  ImGui::SetWindowSize("Help", ImVec2(200, 200));
+  app->help_open = true;
+  frame();
+  struct Edge {
+    const char* what;
+    ImVec2 at;  // on the window's outline, as a fraction of its size
+    ImVec2 to;
+  };
+  const Edge edges[] = {
+      {"left", {0, 0.5f}, {-400, 250}},       {"top", {0.5f, 0}, {300, -400}},
+      {"right", {1, 0.5f}, {1200, 250}},      {"bottom", {0.5f, 1}, {300, 1200}},
+      {"lower left", {0, 1}, {-400, 1200}},
+  };
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.what);
+    const ImVec2 from = help->Pos + help->Size * e.at + ImVec2(e.at.x < 0.5f ? 1.0f : -1.0f, e.at.y < 0.5f ? 1.0f : -1.0f);
+    const ImVec2 before = help->Size;
+    ui.move_mouse(from);
+    frame();
+    ui.mouse_button(true);
+    frame();
+    for (int step = 1; step <= 4; ++step) {
+      ui.move_mouse(from + (e.to - from) * (step / 4.0f));
+      frame();
+      expect_help_inside(*help, 1.0f);
+    }
+    ui.mouse_button(false);
+    frame();
+    EXPECT_TRUE(help->Size.x > before.x || help->Size.y > before.y) << "the drag did not resize";
+    ImGui::SetWindowPos("Help", ImVec2(200, 150));
+    ImGui::SetWindowSize("Help", ImVec2(200, 200));
+    for (int i = 0; i < 30; ++i) frame();  // no double click with the next press
+  }
 }
 
 TEST(HelpWindowPlace, TheRectangleMovesInAndShrinksOnlyWhereTheAreaIsSmaller) {
