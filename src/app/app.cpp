@@ -28,6 +28,7 @@ constexpr ImVec2 help_default_content{440.0f, 420.0f};
 constexpr float help_max_content_height = 540.0f;
 constexpr ImVec2 help_least_content{96.0f, 32.0f};
 constexpr ImVec2 help_first_position{24.0f, 48.0f};
+constexpr const char* help_title = "Help";
 
 constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
@@ -71,20 +72,75 @@ void central(App& app, ImGuiContext& context) {
   ImGui::End();
 }
 
+// What the Help window's size limit needs to keep a resize inside the area.
+struct HelpResize {
+  ImRect area;
+  ImVec2 least;
+  ImGuiID left_edge, top_edge, lower_left_grip;
+};
+
+// The size limit of the Help window: as large as the area leaves on the side that moves.
+// A drag of the left or top edge (or the lower-left grip) grows the window that way with
+// its other edge fixed; every other change grows it to the right and down.
+void keep_in_area(ImGuiSizeCallbackData* data) {
+  const auto& r = *static_cast<const HelpResize*>(data->UserData);
+  const ImRect now(data->Pos, data->Pos + data->CurrentSize);
+  const ImGuiID active = ImGui::GetActiveID();
+  const bool from_left = active != 0 && (active == r.left_edge || active == r.lower_left_grip);
+  const bool from_top = active != 0 && active == r.top_edge;
+  const ImVec2 room(from_left ? now.Max.x - r.area.Min.x : r.area.Max.x - now.Min.x,
+                    from_top ? now.Max.y - r.area.Min.y : r.area.Max.y - now.Min.y);
+  data->DesiredSize = ImMax(ImMin(data->DesiredSize, room), ImMin(r.least, room));
+}
+
+// The Help window's rectangle (pixels) before this frame's Begin: as it stands, as the
+// interface memory restores it, or where it first opens.
+ImRect help_geometry(ImVec2 chrome) {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const ImVec2 first_size = pt(help_default_content) + chrome;
+  if (const ImGuiWindow* window = ImGui::FindWindowByName(help_title)) {
+    return ImRect(window->Pos, window->Pos + window->SizeFull);
+  }
+  if (const ImGuiWindowSettings* saved = ImGui::FindWindowSettingsByID(ImHashStr(help_title))) {
+    const ImVec2 pos = viewport->Pos + ImVec2(saved->Pos.x, saved->Pos.y);
+    const ImVec2 size = saved->Size.x > 0 && saved->Size.y > 0 ? ImVec2(saved->Size.x, saved->Size.y) : first_size;
+    return ImRect(pos, pos + size);
+  }
+  const ImVec2 pos = viewport->Pos + pt(help_first_position);
+  return ImRect(pos, pos + first_size);
+}
+
 void help_window(App& app, ImGuiContext& context) {
   const ImGuiStyle& style = ImGui::GetStyle();
   // The title bar is the body font's height with the frame padding above and below.
   const float title_bar = ImGui::GetFontSize() + style.FramePadding.y * 2.0f;
   const ImVec2 margins = style.WindowPadding * 2.0f;
   const ImVec2 chrome(margins.x, margins.y + title_bar);
-  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->Pos + pt(help_first_position), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(pt(help_default_content) + chrome, ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSizeConstraints(pt(help_least_content) + chrome,
-                                      ImVec2(FLT_MAX, pt(help_max_content_height) + chrome.y));
+  const ImVec2 least = pt(help_least_content) + chrome;
+  const ImVec2 most(FLT_MAX, pt(help_max_content_height) + chrome.y);
+
+  // Kept below the top bar inside the client area, whatever the interface memory held or
+  // however far the main window shrank, so its close button and resize grip stay in reach.
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const ImRect area(viewport->Pos + ImVec2(0.0f, pt(top_bar_height)), viewport->Pos + viewport->Size);
+  const ImRect now = help_geometry(chrome);
+  const ImRect fitted = fit_help_window(ImRect(now.Min, now.Min + ImClamp(now.GetSize(), least, most)), area);
+  if (!ImGui::FindWindowByName(help_title) || fitted.Min != now.Min || fitted.GetSize() != now.GetSize()) {
+    ImGui::SetNextWindowPos(fitted.Min);
+    ImGui::SetNextWindowSize(fitted.GetSize());
+  }
+  // A drag of any edge or grip stops at the area's edge.
+  HelpResize resize{area, ImMin(least, area.GetSize()), 0, 0, 0};
+  if (ImGuiWindow* window = ImGui::FindWindowByName(help_title)) {
+    resize.left_edge = ImGui::GetWindowResizeBorderID(window, ImGuiDir_Left);
+    resize.top_edge = ImGui::GetWindowResizeBorderID(window, ImGuiDir_Up);
+    resize.lower_left_grip = ImGui::GetWindowResizeCornerID(window, 1);
+  }
+  ImGui::SetNextWindowSizeConstraints(resize.least, most, keep_in_area, &resize);
   ImGui::PushStyleColor(ImGuiCol_Text, palette::accent.vec4());
   const bool visible =
-      ImGui::Begin("Help", &app.help_open, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                                               ImGuiWindowFlags_NoCollapse);
+      ImGui::Begin(help_title, &app.help_open, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                                   ImGuiWindowFlags_NoCollapse);
   ImGui::PopStyleColor();
   if (visible) ui::help::help_contents(context);
   ImGui::End();
@@ -102,6 +158,12 @@ std::expected<void, std::string> AppDependencies::start_detached_thread(std::fun
 }
 
 void App::update(ImGuiContext& context, ui::shell::Frame& frame) { update_app(*this, context, frame); }
+
+ImRect fit_help_window(ImRect window, ImRect area) {
+  const ImVec2 size = ImMin(window.GetSize(), area.GetSize());
+  const ImVec2 pos = ImMax(ImMin(window.Min, area.Max - size), area.Min);
+  return ImRect(pos, pos + size);
+}
 
 std::vector<float> app_font_sizes() { return {10.0f, 11.0f, 12.0f, 13.0f}; }
 

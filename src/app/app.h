@@ -3,6 +3,7 @@
 // window shell drives it: `create_app` once when the window has opened, `update_app`
 // every frame.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +70,10 @@ struct App final : ui::shell::App {
 
   void update(ImGuiContext& context, ui::shell::Frame& frame) override;
 };
+
+// The Help window's rectangle moved into the area, and made smaller where the area is:
+// wholly inside, as near to where it was as the area allows.
+ImRect fit_help_window(ImRect window, ImRect area);
 
 // The text sizes (points) the main window draws with, for its window options.
 std::vector<float> app_font_sizes();

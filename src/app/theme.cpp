@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <string>
 
 #include "ui/shell/points.h"
@@ -211,6 +212,57 @@ void wrapped_label(std::string_view text, float size, Color color) {
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   ImGui::PopFont();
+}
+
+bool selectable(const char* label, bool selected, ImVec2 size) {
+  if (!selected) return ImGui::Selectable(label, false, 0, size);
+  // The selection wins over the hovered and pressed looks, so the selected item always
+  // reads as selected.
+  for (const ImGuiCol slot : {ImGuiCol_Header, ImGuiCol_HeaderHovered, ImGuiCol_HeaderActive}) {
+    ImGui::PushStyleColor(slot, selection_fill.vec4());
+  }
+  ImGui::PushStyleColor(ImGuiCol_Text, selection_text.vec4());
+  const bool clicked = ImGui::Selectable(label, true, 0, size);
+  ImGui::PopStyleColor(4);
+  if (ImGui::IsItemVisible()) {
+    const ImVec4 outline = ImGui::GetStyleColorVec4(ImGuiCol_Text);  // carries the disabled fade
+    ImVec4 colour = selection_outline.color.vec4();
+    colour.w *= outline.w;
+    ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                                        ImGui::ColorConvertFloat4ToU32(colour), 0.0f, 0,
+                                        pt(selection_outline.width));
+  }
+  return clicked;
+}
+
+float tooltip_wrap(float client_width) {
+  return std::max(1.0f, std::min(pt(theme::tooltip_wrap_width), client_width - 2.0f * pt(theme::window_margin)));
+}
+
+ImVec2 tooltip_position(ImVec2 pointer, ImVec2 size, ImVec2 client_min, ImVec2 client_max) {
+  // Clear of the pointer's arrow below it, a little gap above it.
+  const float below = pointer.y + pt(24.0f);
+  const float above = pointer.y - pt(8.0f) - size.y;
+  float y = below;
+  if (below + size.y > client_max.y) y = above >= client_min.y ? above : client_max.y - size.y;
+  const float x = std::min(pointer.x, client_max.x - size.x);
+  return ImVec2(std::max(x, client_min.x), std::max(y, client_min.y));
+}
+
+void hover_text(std::string_view text, ImGuiHoveredFlags flags) {
+  if (!ImGui::IsItemHovered(flags)) return;
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const float wrap = tooltip_wrap(viewport->Size.x);
+  const ImVec2 padding = ImGui::GetStyle().WindowPadding;
+  const ImVec2 text_size = ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap);
+  const ImVec2 size(std::ceil(text_size.x) + padding.x * 2.0f, std::ceil(text_size.y) + padding.y * 2.0f);
+  ImGui::SetNextWindowPos(tooltip_position(ImGui::GetIO().MousePos, size, viewport->Pos, viewport->Pos + viewport->Size));
+  ImGui::SetNextWindowSize(size);
+  if (!ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePrevious, ImGuiWindowFlags_NoScrollbar)) return;
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
 }
 
 void space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(points)); }

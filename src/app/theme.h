@@ -47,7 +47,16 @@ inline constexpr float interactive_width = 40.0f;
 inline constexpr float interactive_height = 28.0f;
 inline constexpr float slider_width = 200.0f;
 inline constexpr float separator_height = 6.0f;
+// Hover texts wrap at this width, or narrower where the window is.
+inline constexpr float tooltip_wrap_width = 360.0f;
 }  // namespace theme
+
+// What a selected item is drawn with: the selection background as it lies over
+// `card_fill` (a premultiplied colour cannot be blended by the renderer, so its result is
+// drawn opaque), its outline, and a text dark enough to read on that light background.
+inline constexpr Color selection_fill = premultiplied_over(selection_premultiplied, palette::card_fill);
+inline constexpr Stroke selection_outline{1.0f, palette::accent};
+inline constexpr Color selection_text = palette::panel_fill;
 
 // The theme on the context's style (in points; the shell scales it to pixels).
 void install_theme(ImGuiContext& context);
@@ -85,6 +94,19 @@ void spaced_label(std::string_view text, float size, Color color, float letter_s
 
 // A label wrapped to the region's width.
 void wrapped_label(std::string_view text, float size, Color color);
+
+// A selectable label: while selected it shows the selection (background, outline and
+// text); else the theme's header colours when hovered or pressed. True on a click.
+bool selectable(const char* label, bool selected, ImVec2 size = {0.0f, 0.0f});
+
+// The width (pixels) hover texts wrap at in a client area of the width (pixels): 360
+// points, or the width less the window's inner margin on both sides where that is less.
+float tooltip_wrap(float client_width);
+// Where a hover text of the size (pixels) goes for the pointer: below and right of it,
+// above it where there is no room below, always wholly inside the client rectangle.
+ImVec2 tooltip_position(ImVec2 pointer, ImVec2 size, ImVec2 client_min, ImVec2 client_max);
+// The hover text of the item just added, while it is hovered in the given way.
+void hover_text(std::string_view text, ImGuiHoveredFlags flags = 0);
 
 // Vertical space in points, exactly (no item spacing added).
 void space(float points);

@@ -233,7 +233,7 @@ void start_stop_card(ImGuiContext&, bool running, App& app) {
   look.rounding = start_stop_rounding;
   look.min_size = start_stop_least;
   const bool clicked = button(running ? "STOP###start_stop" : "START TRACKING###start_stop", look);
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", start_stop_hint);
+  hover_text(start_stop_hint, ImGuiHoveredFlags_ForTooltip);
   if (clicked) {
     if (running) {
       // Only the flag: the session ends itself at its next stop test.

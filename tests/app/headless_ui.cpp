@@ -165,6 +165,63 @@ const DrawnFrame& HeadlessUi::drag(ImVec2 from, ImVec2 to, const std::function<v
   return frame(body);
 }
 
+std::string ShownHoverText::letters() const {
+  std::string out;
+  for (const DrawnText& line : lines) out += testing::letters(line.text);
+  return out;
+}
+
+float ShownHoverText::widest() const {
+  float widest = 0.0f;
+  for (const DrawnText& line : lines) widest = std::max(widest, line.max.x - line.min.x);
+  return widest;
+}
+
+std::optional<ShownHoverText> shown_hover_text(const DrawnFrame& frame) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  for (const ImGuiWindow* window : g.Windows) {
+    if (!(window->Flags & ImGuiWindowFlags_Tooltip) || !window->Active || window->Hidden) continue;
+    ShownHoverText shown{window->Pos, window->Pos + window->Size, {}};
+    const ImRect rect(shown.min, shown.max);
+    // Its lines are the last texts drawn (its window comes after every other); what
+    // lies under it was drawn before.
+    for (auto text = frame.texts.rbegin(); text != frame.texts.rend(); ++text) {
+      if (!rect.Contains(ImRect(text->min, text->max))) break;
+      shown.lines.push_back(*text);
+    }
+    std::sort(shown.lines.begin(), shown.lines.end(), [](const auto& a, const auto& b) { return a.min.y < b.min.y; });
+    return shown;
+  }
+  return std::nullopt;
+}
+
+std::string hover_text_faults(const DrawnFrame& frame, std::string_view wanted) {
+  const auto shown = shown_hover_text(frame);
+  if (!shown) return "no hover text shown";
+  std::string faults;
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const float scale = ui::shell::point_scale();
+  const float wrap = std::min(360.0f * scale, display.x - 32.0f * scale);
+  char line[200];
+  if (shown->letters() != letters(wanted)) faults += "shown \"" + shown->letters() + "\"; ";
+  if (shown->widest() > wrap + 1.0f) {
+    std::snprintf(line, sizeof line, "a line %.1f px wide, wrap %.1f; ", shown->widest(), wrap);
+    faults += line;
+  }
+  if (shown->min.x < -0.5f || shown->min.y < -0.5f || shown->max.x > display.x + 0.5f ||
+      shown->max.y > display.y + 0.5f) {
+    std::snprintf(line, sizeof line, "window (%.1f,%.1f)-(%.1f,%.1f) outside %.0fx%.0f; ", shown->min.x, shown->min.y,
+                  shown->max.x, shown->max.y, display.x, display.y);
+    faults += line;
+  }
+  for (const DrawnText& text : shown->lines) {
+    if (text.min.x < 0.0f || text.min.y < 0.0f || text.max.x > display.x || text.max.y > display.y) {
+      faults += "a line outside the client area: " + text.text + "; ";
+    }
+  }
+  return faults;
+}
+
 ImVec2 centre_of(const DrawnText& text) { return (text.min + text.max) * 0.5f; }
 
 std::string letters(std::string_view text) {

@@ -60,6 +60,21 @@ class HeadlessUi {
   DrawnFrame last_;
 };
 
+// The hover text shown in the last frame: its window's rectangle and its lines, top to
+// bottom. Absent when no hover text is shown.
+struct ShownHoverText {
+  ImVec2 min, max;
+  std::vector<DrawnText> lines;
+  std::string letters() const;  // every line's letters, spaces left out
+  float widest() const;         // the widest line (pixels)
+};
+std::optional<ShownHoverText> shown_hover_text(const DrawnFrame& frame);
+
+// Every failure of the hover-text rule in the frame: the text shown whole, wrapped at
+// the lesser of 360 points and the client width less 16 points on either side, and
+// placed wholly inside the client area (the display). Empty when it holds.
+std::string hover_text_faults(const DrawnFrame& frame, std::string_view wanted);
+
 ImVec2 centre_of(const DrawnText& text);
 // The text with its spaces left out, as texts are compared.
 std::string letters(std::string_view text);

@@ -333,6 +333,8 @@ TEST(HelpText, FiveHeadingsAndTwelveParagraphs) {
 }
 
 TEST_F(MainWindow, HelpOpensAndClosesByItsToggleAndItsCloseButtonAndStaysWithin540) {
+  // Tall enough for the window's default size and for its corner to be dragged.
+  ImGui::GetIO().DisplaySize.y = 1400.0f;
   frame();
   click("Help");
   EXPECT_TRUE(app->help_open);
@@ -364,8 +366,6 @@ TEST_F(MainWindow, HelpOpensAndClosesByItsToggleAndItsCloseButtonAndStaysWithin5
     EXPECT_NE(std::find(seen.begin(), seen.end(), heading), seen.end()) << heading << "\n" << ui.last().describe();
   }
   ui.move_mouse(ImVec2(515, 475));
-  // Room below the window for its corner to be dragged.
-  ImGui::GetIO().DisplaySize.y = 1400.0f;
   frame();
   ImGuiWindow* help = ImGui::FindWindowByName("Help");
   ASSERT_TRUE(help);
@@ -399,6 +399,273 @@ TEST_F(MainWindow, HelpOpensAndClosesByItsToggleAndItsCloseButtonAndStaysWithin5
   frame();
   click("Help");
   EXPECT_TRUE(app->help_open);
+}
+
+// A main window of a size (points) at a scale, its interface memory read from a file's
+// text before the first frame, as the shell does.
+struct ScaledWindow {
+  ScaledWindow(ImVec2 size, float scale, const std::string& ini = {}) : ui(size, scale), scale(scale) {
+    AppDependencies deps;
+    deps.open_output = [] { return std::make_shared<output::FreeTrackOutput>(std::nullopt, platform::MappedView{}); };
+    ui::shell::CreationContext creation{ui.context()};
+    app = create_app(creation, std::move(deps));
+    ImGui::GetStyle() = ui::shell::scaled_style(ImGui::GetStyle(), scale);
+    if (!ini.empty()) ImGui::LoadIniSettingsFromMemory(ini.c_str(), ini.size());
+  }
+  const DrawnFrame& frame() {
+    return ui.frame([this] {
+      ui::shell::Frame shell_frame;
+      update_app(*app, ui.context(), shell_frame);
+    });
+  }
+  void resize(ImVec2 points) { ImGui::GetIO().DisplaySize = points * scale; }
+
+  veltrane::testing::TestFolder folder{"scaled_window"};
+  veltrane::testing::ExecutableFolderOverride exe_folder{folder.path()};
+  HeadlessUi ui;
+  float scale;
+  std::unique_ptr<App> app;
+};
+
+// What a failed placement check prints.
+std::string geometry(const ImGuiWindow& w, ImVec2 display) {
+  return "Help at " + std::to_string(w.Pos.x) + "," + std::to_string(w.Pos.y) + " size " + std::to_string(w.Size.x) +
+         "x" + std::to_string(w.Size.y) + " in " + std::to_string(display.x) + "x" + std::to_string(display.y);
+}
+
+// Wholly inside the client area below the 36-point top bar (pixels, to the half pixel),
+// its title bar with the close button and its resize grip with it, and its content
+// area at most 540 points high.
+void expect_help_inside(const ImGuiWindow& help, float scale) {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const ImRect area(ImVec2(0.0f, 36.0f * scale), display);
+  const ImRect window(help.Pos, help.Pos + help.Size);
+  const std::string where = geometry(help, display);
+  EXPECT_GE(window.Min.x, area.Min.x - 0.5f) << where;
+  EXPECT_GE(window.Min.y, area.Min.y - 0.5f) << where;
+  EXPECT_LE(window.Max.x, area.Max.x + 0.5f) << where;
+  EXPECT_LE(window.Max.y, area.Max.y + 0.5f) << where;
+  EXPECT_TRUE(area.Contains(help.TitleBarRect())) << where;
+  const float chrome_y = help.TitleBarHeight() + ImGui::GetStyle().WindowPadding.y * 2.0f;
+  EXPECT_LE(help.Size.y - chrome_y, 540.0f * scale + 0.5f) << where;
+}
+
+TEST(HelpWindowPlace, InsideTheClientAreaBelowTheTopBarAfterARestoreAndWhileTheWindowShrinks) {
+  struct Case {
+    const char* what;
+    ImVec2 size;           // the main window, points
+    const char* ini;       // the interface memory (pixels); empty: none
+    ImVec2 shrink_to;      // then shrunk to this, step by step; zero: not shrunk
+  };
+  const Case cases[] = {
+      {"first open in the default window", {520, 480}, "", {0, 0}},
+      {"first open in the least window", {480, 420}, "", {0, 0}},
+      {"a bad file: far off the top left", {520, 480}, "[Window][Help]\nPos=-3000,-3000\nSize=472,477\n", {0, 0}},
+      {"saved in a larger window", {520, 480}, "[Window][Help]\nPos=700,600\nSize=800,900\n", {0, 0}},
+      {"saved taller than its limit", {1000, 1400}, "[Window][Help]\nPos=40,60\nSize=472,3000\n", {0, 0}},
+      {"saved smaller than its least size", {520, 480}, "[Window][Help]\nPos=30000,30000\nSize=1,1\n", {0, 0}},
+      {"the main window shrinks under it", {1280, 1000}, "[Window][Help]\nPos=700,500\nSize=472,477\n", {480, 420}},
+  };
+  for (const float scale : {1.0f, 1.5f}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(scale));
+      ScaledWindow window(c.size, scale, c.ini);
+      window.app->help_open = true;
+      window.frame();
+      ImGuiWindow* help = ImGui::FindWindowByName("Help");
+      ASSERT_TRUE(help);
+      for (int i = 0; i < 3; ++i) {
+        window.frame();
+        expect_help_inside(*help, scale);
+      }
+      if (c.shrink_to.x > 0) {
+        for (ImVec2 size = c.size; size.x > c.shrink_to.x || size.y > c.shrink_to.y;) {
+          size = ImMax(size - ImVec2(37, 29), c.shrink_to);
+          window.resize(size);
+          window.frame();
+          expect_help_inside(*help, scale);
+        }
+        // Grown again, the window keeps the size it was reduced to.
+        const ImVec2 reduced = help->Size;
+        window.resize(c.size);
+        window.frame();
+        EXPECT_EQ(help->Size, reduced);
+      }
+      // The reduced size is its size: the interface memory stores it.
+      const std::string ini = ImGui::SaveIniSettingsToMemory();
+      const std::string stored = "Size=" + std::to_string(static_cast<int>(help->SizeFull.x)) + "," +
+                                 std::to_string(static_cast<int>(help->SizeFull.y));
+      EXPECT_NE(ini.find(stored), std::string::npos) << stored << " in\n" << ini;
+    }
+  }
+}
+
+TEST(HelpWindowPlace, TheDefaultSizeIsReducedOnlyWhereItDoesNotFit) {
+  // In the default window the 477-pixel window takes the 444 points below the bar.
+  ScaledWindow small({520, 480}, 1.0f);
+  small.app->help_open = true;
+  small.frame();
+  small.frame();
+  const ImGuiWindow* help = ImGui::FindWindowByName("Help");
+  ASSERT_TRUE(help);
+  EXPECT_EQ(help->Pos, ImVec2(24, 36));
+  EXPECT_EQ(help->Size, ImVec2(472, 444));
+  // Where it fits it keeps the default content size 440 by 420 at its first place.
+  ScaledWindow tall({520, 700}, 1.5f);
+  tall.app->help_open = true;
+  tall.frame();
+  tall.frame();
+  help = ImGui::FindWindowByName("Help");
+  ASSERT_TRUE(help);
+  const float chrome_y = help->TitleBarHeight() + ImGui::GetStyle().WindowPadding.y * 2.0f;
+  EXPECT_EQ(help->Pos, ImVec2(36, 72));
+  EXPECT_NEAR(help->Size.x - 48.0f, 660.0f, 0.5f);
+  EXPECT_NEAR(help->Size.y - chrome_y, 630.0f, 0.5f);
+}
+
+TEST_F(MainWindow, TheHelpWindowDraggedPastAnEdgeStopsAtIt) {
+  frame();
+  app->help_open = true;
+  frame();
+  ImGuiWindow* help = ImGui::FindWindowByName("Help");
+  ASSERT_TRUE(help);
+  // By its title bar off the lower right, then by its grip past the lower right.
+  const ImVec2 title = help->Pos + ImVec2(60, help->TitleBarHeight() * 0.5f);
+  ui.drag(title, title + ImVec2(900, 900), body);
+  expect_help_inside(*help, 1.0f);
+  const ImVec2 grip = help->Pos + help->Size - ImVec2(3, 3);
+  ui.drag(grip, grip + ImVec2(600, 600), body);
+  expect_help_inside(*help, 1.0f);
+  ui.drag(help->Pos + ImVec2(60, 10), ImVec2(-500, -500), body);
+  expect_help_inside(*help, 1.0f);
+
+  // With the pointer's shapes to show it, any edge and the lower-left grip resize it:
+  // held inside in the very frames of the drag.
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
+  ImGui::GetIO().ConfigWindowsResizeFromEdges = true;  // off since a frame without the shapes
+  app->help_open = false;
+  frame();
+  ImGui::SetWindowPos("Help", ImVec2(200, 150));
+  ImGui::SetWindowSize("Help", ImVec2(200, 200));
+  app->help_open = true;
+  frame();
+  struct Edge {
+    const char* what;
+    ImVec2 at;  // on the window's outline, as a fraction of its size
+    ImVec2 to;
+  };
+  const Edge edges[] = {
+      {"left", {0, 0.5f}, {-400, 250}},       {"top", {0.5f, 0}, {300, -400}},
+      {"right", {1, 0.5f}, {1200, 250}},      {"bottom", {0.5f, 1}, {300, 1200}},
+      {"lower left", {0, 1}, {-400, 1200}},
+  };
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.what);
+    const ImVec2 from = help->Pos + help->Size * e.at + ImVec2(e.at.x < 0.5f ? 1.0f : -1.0f, e.at.y < 0.5f ? 1.0f : -1.0f);
+    const ImVec2 before = help->Size;
+    ui.move_mouse(from);
+    frame();
+    ui.mouse_button(true);
+    frame();
+    for (int step = 1; step <= 4; ++step) {
+      ui.move_mouse(from + (e.to - from) * (step / 4.0f));
+      frame();
+      expect_help_inside(*help, 1.0f);
+    }
+    ui.mouse_button(false);
+    frame();
+    EXPECT_TRUE(help->Size.x > before.x || help->Size.y > before.y) << "the drag did not resize";
+    ImGui::SetWindowPos("Help", ImVec2(200, 150));
+    ImGui::SetWindowSize("Help", ImVec2(200, 200));
+    for (int i = 0; i < 30; ++i) frame();  // no double click with the next press
+  }
+}
+
+TEST(HelpWindowPlace, TheRectangleMovesInAndShrinksOnlyWhereTheAreaIsSmaller) {
+  const ImRect area(ImVec2(0, 36), ImVec2(520, 480));
+  struct Case {
+    ImRect window, fitted;
+  };
+  const Case cases[] = {
+      {{{24, 48}, {496, 400}}, {{24, 48}, {496, 400}}},          // inside: unchanged
+      {{{-3000, -3000}, {-2528, -2523}}, {{0, 36}, {472, 480}}},  // moved in, then shrunk to the height
+      {{{400, 300}, {800, 700}}, {{120, 80}, {520, 480}}},       // moved back from the lower right
+      {{{100, 100}, {1100, 1100}}, {{0, 36}, {520, 480}}},       // larger than the area: the area
+  };
+  for (const Case& c : cases) {
+    const ImRect fitted = fit_help_window(c.window, area);
+    EXPECT_EQ(fitted.Min, c.fitted.Min);
+    EXPECT_EQ(fitted.Max, c.fitted.Max);
+  }
+}
+
+constexpr std::string_view longest_hover_text =
+    "Only send the keys while Star Citizen is the active window. Prevents the wink from typing into your desktop or "
+    "other apps when you alt-tab out or exit the game.";
+
+// A hover text with the pointer anywhere in the client area, in every window from the
+// least up (and one narrower than the wrap width), at four scales.
+TEST(HoverText, WrapsAndStaysInsideTheClientAreaWhereverThePointerIs) {
+  const std::string_view texts[] = {longest_hover_text, "Turn the one-eye wink action on or off."};
+  const ImVec2 sizes[] = {{480, 420}, {520, 480}, {800, 600}, {1280, 1000}, {300, 200}};
+  for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f}) {
+    for (const ImVec2 size : sizes) {
+      SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y) + " at scale " + std::to_string(scale));
+      HeadlessUi ui(size, scale);
+      install_theme(ui.context());
+      ImGui::GetStyle() = ui::shell::scaled_style(ImGui::GetStyle(), scale);
+      const ImVec2 display = size * scale;
+      std::string_view text;
+      const auto body = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(display);
+        // No margin or border, so the item under the pointer reaches the client area's very edges.
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::Begin("##under", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::PopStyleVar(2);
+        ImGui::SetCursorScreenPos(ImVec2(0, 0));
+        ImGui::InvisibleButton("##everywhere", display);
+        hover_text(text);
+        ImGui::End();
+      };
+      const ImVec2 pointers[] = {{2, 2}, display * 0.5f, {display.x - 2, 2}, {2, display.y - 2},
+                                 display - ImVec2(2, 2), {display.x - 2, display.y * 0.5f}};
+      for (const std::string_view t : texts) {
+        text = t;
+        for (const ImVec2 at : pointers) {
+          ui.move_mouse(at);
+          ui.frame(body);  // the window under the pointer is known from its second frame
+          ui.frame(body);  // a hover text is laid out unseen in its first frame
+          const DrawnFrame& shown = ui.frame(body);
+          EXPECT_EQ(testing::hover_text_faults(shown, t), "") << "pointer at " << at.x << "," << at.y;
+        }
+      }
+    }
+  }
+}
+
+TEST(HoverText, GoesBelowAndRightOfThePointerElseAboveAndAlwaysInside) {
+  const ImVec2 client_min(0, 0), client_max(520, 480);
+  const ImVec2 size(392, 92);
+  EXPECT_EQ(tooltip_position(ImVec2(40, 100), size, client_min, client_max), ImVec2(40, 124));
+  EXPECT_EQ(tooltip_position(ImVec2(400, 100), size, client_min, client_max), ImVec2(128, 124));  // held at the right
+  EXPECT_EQ(tooltip_position(ImVec2(40, 460), size, client_min, client_max), ImVec2(40, 360));    // above the pointer
+  // No room above or below: held at the bottom, over the pointer if it must.
+  EXPECT_EQ(tooltip_position(ImVec2(40, 60), ImVec2(392, 460), client_min, client_max), ImVec2(40, 20));
+  EXPECT_EQ(tooltip_wrap(520.0f), 360.0f);
+  EXPECT_EQ(tooltip_wrap(300.0f), 268.0f);
+}
+
+TEST_F(MainWindow, TheStartButtonsHoverTextWrapsInsideTheLeastWindow) {
+  ImGui::GetIO().DisplaySize = ImVec2(480, 420);
+  frame();
+  const auto start = ui.last().find("START TRACKING");
+  ASSERT_TRUE(start);
+  ui.move_mouse(testing::centre_of(*start));
+  // The button's hover text waits for the pointer to rest.
+  for (int i = 0; i < 40; ++i) frame();
+  EXPECT_EQ(testing::hover_text_faults(ui.last(), "Start or stop head tracking with your current settings."), "");
 }
 
 TEST(DisplayScale, TheWindowIsLaidOutInPointsAtAnyScale) {

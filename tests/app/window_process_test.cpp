@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -91,10 +95,18 @@ COLORREF pixel(HWND hwnd, int x, int y) {
   return colour;
 }
 
+// The colour's distance from another, channel by channel at most.
+int distance(COLORREF a, COLORREF b) {
+  return std::max({std::abs(GetRValue(a) - GetRValue(b)), std::abs(GetGValue(a) - GetGValue(b)),
+                   std::abs(GetBValue(a) - GetBValue(b))});
+}
+
 void click_at(HWND hwnd, int x, int y) {
   POINT p{x, y};
   ClientToScreen(hwnd, &p);
   SetCursorPos(p.x, p.y);
+  // A press too soon after the pointer arrives from outside can be lost.
+  std::this_thread::sleep_for(150ms);
   INPUT inputs[2]{};
   inputs[0].type = inputs[1].type = INPUT_MOUSE;
   inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
@@ -242,5 +254,216 @@ TEST_F(MainWindowProcess, At144DpiEverySizeIsScaledByOneAndAHalf) {
   EXPECT_EQ(close(*child, hwnd).exit_code, 0u);
 }
 
+
+
+// The user's own file of the window: its text, and the numbers after a key in it.
+class UsersFile {
+ public:
+  explicit UsersFile(std::filesystem::path path) : path_(std::move(path)) {}
+  void write(const std::string& text) const {
+    std::filesystem::create_directories(path_.parent_path());
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  std::string text() const { return veltrane::testing::read_file(path_); }
+  // "Size=472,444" in the section as two numbers; absent when not there.
+  std::optional<std::pair<int, int>> pair(const std::string& section, const std::string& key) const {
+    const std::string all = text();
+    const auto at = all.find(section);
+    if (at == std::string::npos) return std::nullopt;
+    const auto line = all.find("\n" + key + "=", at);
+    if (line == std::string::npos) return std::nullopt;
+    int a = 0, b = 0;
+    if (std::sscanf(all.c_str() + line + key.size() + 2, "%d,%d", &a, &b) != 2) return std::nullopt;
+    return std::make_pair(a, b);
+  }
+  void remove() const { std::filesystem::remove(path_); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class PlacementProcess : public MainWindowProcess {
+ protected:
+  UsersFile ini{folder.path() / "local" / "Veltrane" / "Veltrane.ini"};
+
+  // A checked warm-up click (a fresh window may stall on its first input): the Settings
+  // tab, whose caption then shows the accent underline.
+  void show_settings(HWND hwnd, float scale) {
+    const int x = static_cast<int>(122 * scale);
+    click_at(hwnd, x, static_cast<int>(18 * scale));
+    EXPECT_TRUE(eventually([&] {
+      return distance(pixel(hwnd, x, static_cast<int>(std::lround(32 * scale))), RGB(0, 188, 212)) < 40 ||
+             distance(pixel(hwnd, x, static_cast<int>(std::lround(32 * scale)) - 1), RGB(0, 188, 212)) < 40;
+    })) << "the Settings tab did not open";
+  }
+  // The Help window's title in accent at the left, just below the top bar.
+  static bool help_title_shown(HWND hwnd, float scale) {
+    for (int y = static_cast<int>(40 * scale); y < static_cast<int>(55 * scale); ++y) {
+      for (int x = 0; x < static_cast<int>(80 * scale); ++x) {
+        if (distance(pixel(hwnd, x, y), RGB(0, 188, 212)) < 40) return true;
+      }
+    }
+    return false;
+  }
+  // The Help button at the top bar's right end, after the warm-up.
+  void open_help(HWND hwnd, float scale) {
+    show_settings(hwnd, scale);
+    click_at(hwnd, client_size(hwnd).cx - static_cast<int>(37 * scale), static_cast<int>(18 * scale));
+    EXPECT_TRUE(eventually([&] { return help_title_shown(hwnd, scale); })) << "the Help window did not open";
+  }
+  // Closes the window; the process ends with 0 (else its output tells why).
+  void expect_closed(Child& child, HWND hwnd) {
+    const ChildResult result = close(child, hwnd);
+    EXPECT_EQ(result.exit_code, 0u) << result.err;
+  }
+  // Resizes the window so its client area is the size.
+  static void resize_client(HWND hwnd, SIZE client) {
+    const RECT outer = window_rect(hwnd);
+    const SIZE now = client_size(hwnd);
+    SetWindowPos(hwnd, nullptr, 0, 0, (outer.right - outer.left) + client.cx - now.cx,
+                 (outer.bottom - outer.top) + client.cy - now.cy, SWP_NOMOVE | SWP_NOZORDER);
+  }
+};
+
+// Saved at one scale, the window and the Help window come back at the other with the
+// same size in points; the window's place stays in pixels.
+TEST_F(PlacementProcess, TheSizeInPointsSurvivesAChangeOfScaleEitherWay) {
+  struct Case {
+    DWORD from, to;
+  };
+  for (const Case c : {Case{144, 96}, Case{96, 144}}) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) + " dpi");
+    ini.remove();
+    const float from = c.from / 96.0f, to = c.to / 96.0f;
+    std::pair<int, int> help_saved;
+    RECT placed{};
+    {
+      DisplayDpi dpi(c.from);
+      HWND hwnd = nullptr;
+      auto child = open_window(hwnd);
+      ASSERT_TRUE(hwnd);
+      SetWindowPos(hwnd, nullptr, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      resize_client(hwnd, {static_cast<LONG>(600 * from), static_cast<LONG>(500 * from)});
+      ASSERT_TRUE(eventually([&] { return client_size(hwnd).cx == static_cast<LONG>(600 * from); }));
+      placed = window_rect(hwnd);
+      open_help(hwnd, from);
+      expect_closed(*child, hwnd);
+      const auto help = ini.pair("[Window][Help]", "Size");
+      ASSERT_TRUE(help) << "the Help window did not open:\n" << ini.text();
+      help_saved = *help;
+    }
+    DisplayDpi dpi(c.to);
+    HWND hwnd = nullptr;
+    auto child = open_window(hwnd);
+    ASSERT_TRUE(hwnd);
+    const SIZE size = client_size(hwnd);
+    EXPECT_NEAR(size.cx, 600 * to, 1.0);
+    EXPECT_NEAR(size.cy, 500 * to, 1.0);
+    EXPECT_EQ(window_rect(hwnd).left, placed.left);
+    EXPECT_EQ(window_rect(hwnd).top, placed.top);
+    expect_closed(*child, hwnd);
+    const auto help = ini.pair("[Window][Help]", "Size");
+    ASSERT_TRUE(help) << ini.text();
+    EXPECT_NEAR(help->first, help_saved.first * to / from, 1.0);
+    EXPECT_NEAR(help->second, help_saved.second * to / from, 1.0);
+  }
+}
+
+// A file of an earlier build holds pixels only: they are taken as they stand at the
+// scale of the launch.
+TEST_F(PlacementProcess, AnEarlierBuildsFileIsReadAsPixelsAtTheLaunchScale) {
+  ini.write("[Window][Help]\nPos=24,48\nSize=472,477\nCollapsed=0\n\n"
+            "[Shell][Placement]\nRect=100,90,900,790\nMaximized=0\n\n");
+  DisplayDpi dpi(144);
+  HWND hwnd = nullptr;
+  auto child = open_window(hwnd);
+  ASSERT_TRUE(hwnd);
+  const RECT r = window_rect(hwnd);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.top, 90);
+  EXPECT_EQ(r.right - r.left, 800);
+  EXPECT_EQ(r.bottom - r.top, 700);
+  expect_closed(*child, hwnd);
+  // Written again in the new form: the same pixels, now with their points and scale.
+  const auto help = ini.pair("[Window][Help]", "Size");
+  ASSERT_TRUE(help);
+  EXPECT_EQ(*help, std::make_pair(472, 477));
+  EXPECT_NE(ini.text().find("Scale=1.5"), std::string::npos) << ini.text();
+}
+
+// A Help window saved far off the top left comes back inside, below the top bar.
+TEST_F(PlacementProcess, AHelpWindowRestoredFromABadFileComesBackInside) {
+  ini.write("[Window][Help]\nPos=-3000,-3000\nSize=472,477\nCollapsed=0\n\n");
+  HWND hwnd = nullptr;
+  auto child = open_window(hwnd);
+  ASSERT_TRUE(hwnd);
+  EXPECT_TRUE(eventually([&] { return pixel(hwnd, 300, 4) == RGB(26, 29, 39); }));
+  // Its title in accent at the left of the area below the bar.
+  open_help(hwnd, 1.0f);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(save_screenshot(hwnd, artifacts() / "help-restored-from-bad-ini.bmp"));
+  expect_closed(*child, hwnd);
+  EXPECT_EQ(ini.pair("[Window][Help]", "Pos"), std::make_pair(0, 36)) << ini.text();
+  EXPECT_EQ(ini.pair("[Window][Help]", "Size"), std::make_pair(472, 444)) << ini.text();
+}
+
+// The longest hover text, over the last box of the Settings tab scrolled to its end.
+TEST_F(PlacementProcess, TheLongestHoverTextWrapsInsideTheWindow) {
+  HWND hwnd = nullptr;
+  auto child = open_window(hwnd);
+  ASSERT_TRUE(hwnd);
+  EXPECT_TRUE(eventually([&] { return pixel(hwnd, 300, 4) == RGB(26, 29, 39); }));
+  const SIZE size = client_size(hwnd);
+  show_settings(hwnd, 1.0f);
+  // Scrolled to the end with the wheel over the panel.
+  POINT over{size.cx / 2, size.cy / 2};
+  ClientToScreen(hwnd, &over);
+  SetCursorPos(over.x, over.y);
+  std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 30; ++i) {
+    INPUT wheel{};
+    wheel.type = INPUT_MOUSE;
+    wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    wheel.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
+    SendInput(1, &wheel, sizeof(INPUT));
+    std::this_thread::sleep_for(20ms);
+  }
+  std::this_thread::sleep_for(300ms);
+  // The lowest check box of the tab ("Only when Star Citizen is focused"): the last
+  // square of card_fill in the column of the boxes, from the bottom up.
+  int bottom = -1;
+  for (int y = size.cy - 1; y > 60 && bottom < 0; --y) {
+    if (pixel(hwnd, 28, y) == RGB(26, 29, 39)) bottom = y;
+  }
+  ASSERT_GT(bottom, 0) << "no check box found";
+  // The pointer off every control while the region is looked at first.
+  POINT aside{size.cx - 3, 40};
+  ClientToScreen(hwnd, &aside);
+  SetCursorPos(aside.x, aside.y);
+  std::this_thread::sleep_for(300ms);
+  const int y = bottom - 12;
+  // The region above the box, before and while the pointer rests on the box's caption.
+  auto region = [&] {
+    std::vector<COLORREF> seen;
+    for (int py = std::max(40, y - 160); py < y - 8; py += 4) {
+      for (int px = 4; px < size.cx - 4; px += 4) seen.push_back(pixel(hwnd, px, py));
+    }
+    return seen;
+  };
+  const std::vector<COLORREF> before = region();
+  POINT caption{120, y};
+  ClientToScreen(hwnd, &caption);
+  SetCursorPos(caption.x, caption.y);
+  std::this_thread::sleep_for(600ms);
+  EXPECT_TRUE(save_screenshot(hwnd, artifacts() / "hover-text-longest.bmp"));
+  const std::vector<COLORREF> during = region();
+  int light = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    light += before[i] != during[i] && distance(during[i], RGB(224, 228, 240)) < 60;
+  }
+  // The hover text's letters above the pointer, where there is no room below it.
+  EXPECT_GT(light, 20) << "no hover text above the pointer";
+  expect_closed(*child, hwnd);
+}
 }  // namespace
 }  // namespace veltrane::app

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <chrono>
 #include <string>
@@ -79,6 +80,77 @@ TEST_F(Persistence, AFileWithoutAUsablePlacementLeavesTheSystemToPlaceTheWindow)
     ImGui::LoadIniSettingsFromMemory(text);
     EXPECT_FALSE(slot.saved);
   }
+}
+
+TEST_F(Persistence, TheInnerSizeInPointsAndTheScaleGoOutAndComeBack) {
+  slot.saved = Placement{211, 157, 1007, 916, false, 520.0f, 480.0f};
+  slot.scale = 1.5f;
+  const std::string ini = ImGui::SaveIniSettingsToMemory();
+  EXPECT_NE(ini.find("Rect=211,157,1007,916\n"), std::string::npos) << "an earlier build still reads it:\n" << ini;
+  slot.saved.reset();
+  slot.scale = 0.0f;
+  ImGui::LoadIniSettingsFromMemory(ini.c_str(), ini.size());
+  ASSERT_TRUE(slot.saved);
+  EXPECT_EQ(*slot.saved, (Placement{211, 157, 1007, 916, false, 520.0f, 480.0f}));
+  EXPECT_EQ(slot.scale, 1.5f);
+}
+
+// A file without the inner size or the scale (an earlier build's, or one edited by hand)
+// keeps its rectangle as pixels and its window sizes as they stand.
+TEST_F(Persistence, AFileWithoutAUsableInnerSizeOrScaleIsTakenAsPixels) {
+  struct Case {
+    const char* text;
+    float scale;
+  };
+  const Case cases[] = {
+      {"[Shell][Placement]\nRect=10,20,546,539\nMaximized=0\n", 0.0f},
+      {"[Shell][Placement]\nRect=10,20,546,539\nInnerSize=nan,480\nScale=0\n", 0.0f},
+      {"[Shell][Placement]\nRect=10,20,546,539\nInnerSize=0,0\nScale=1e9\n", 0.0f},
+      {"[Shell][Placement]\nRect=10,20,546,539\nInnerSize=1e30,480\nScale=-1\n", 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    slot.saved.reset();
+    slot.scale = 7.0f;
+    ImGui::LoadIniSettingsFromMemory(c.text);
+    ASSERT_TRUE(slot.saved);
+    EXPECT_EQ(*slot.saved, (Placement{10, 20, 546, 539, false}));
+    EXPECT_EQ(slot.scale, c.scale);
+  }
+}
+
+TEST_F(Persistence, WindowSizesMadeAtOneScaleKeepTheirPointsAtAnother) {
+  // Saved at 144 DPI; read back at 96 the sizes come down by a third, the places stay.
+  ImGui::LoadIniSettingsFromMemory("[Window][Help]\nPos=-3000,-3000\nSize=660,716\n");
+  rescale_window_sizes(*context, 1.0f / 1.5f);
+  const ImGuiWindowSettings* help = ImGui::FindWindowSettingsByID(ImHashStr("Help"));
+  ASSERT_TRUE(help);
+  EXPECT_EQ(help->Size.x, 440);
+  EXPECT_EQ(help->Size.y, 477);
+  EXPECT_EQ(help->Pos.x, -3000);
+  EXPECT_EQ(help->Pos.y, -3000);
+
+  // A window on screen when the scale changes grows with it; the panels the program
+  // places itself are left to it.
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(1000, 800);
+  io.DeltaTime = 1.0f / 60.0f;
+  io.Fonts->Build();
+  auto frame = [] {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowSize(ImVec2(300, 200), ImGuiCond_FirstUseEver);
+    ImGui::Begin("Shown");
+    ImGui::End();
+    ImGui::SetNextWindowSize(ImVec2(100, 100));
+    ImGui::Begin("Placed", nullptr, ImGuiWindowFlags_NoSavedSettings);
+    ImGui::End();
+    ImGui::Render();
+  };
+  frame();
+  rescale_window_sizes(*context, 1.5f);
+  frame();
+  EXPECT_EQ(ImGui::FindWindowByName("Shown")->Size, ImVec2(450, 300));
+  EXPECT_EQ(ImGui::FindWindowByName("Placed")->Size, ImVec2(100, 100));
 }
 
 TEST(SettingsPath, PerUserAndNamedAfterTheApplication) {

@@ -72,9 +72,7 @@ std::string hidden_label(std::string_view name, std::string_view suffix = {}) {
   return label;
 }
 
-void hover_text(std::string_view hover) {
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", static_cast<int>(hover.size()), hover.data());
-}
+void hover_text(std::string_view hover) { app::hover_text(hover); }
 
 void separator_block() {
   app::space(14.0f);
@@ -230,10 +228,10 @@ void wink_binding_label(const wink::WinkConfig& wink) {
 std::optional<std::int32_t> key_combo_list(std::size_t row, std::int32_t choice) {
   std::optional<std::int32_t> pick;
   // Only the optional rows can be emptied.
-  if (row > 0 && ImGui::Selectable(c_text(NO_KEY_NAME), choice == NO_KEY)) pick = NO_KEY;
+  if (row > 0 && app::selectable(c_text(NO_KEY_NAME), choice == NO_KEY)) pick = NO_KEY;
   for (std::size_t i = 0; i < wink::KEY_TABLE.size(); ++i) {
     const auto index = static_cast<std::int32_t>(i);
-    if (ImGui::Selectable(c_text(wink::KEY_TABLE[i].key_name), index == choice)) pick = index;
+    if (app::selectable(c_text(wink::KEY_TABLE[i].key_name), index == choice)) pick = index;
   }
   return pick;
 }
@@ -267,7 +265,7 @@ void wink_mode_radio(wink::WinkMode& mode, bool& wink_changed) {
     if (i == 0) caption_gap();
     const ImVec2 size = ImGui::CalcTextSize(name.data(), name.data() + name.size());
     // A selectable label, highlighted while current; only another mode counts.
-    if (ImGui::Selectable(c_text(name), mode == value, 0, size) && mode != value) {
+    if (app::selectable(c_text(name), mode == value, size) && mode != value) {
       mode = value;
       wink_changed = true;
     }

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "main/capture.h"
 #include "support/test_folder.h"
 #include "ui/fonts/fonts.h"
+#include "ui/shell/points.h"
 #include "ui/tab_settings/setting_values.h"
+#include "ui/tab_settings/key_choices.h"
 
 namespace veltrane::ui::tab_settings {
 namespace {
@@ -77,19 +80,32 @@ class SettingsTab : public ::testing::Test {
     return texts;
   }
 
-  // Clicks one word of a run of same-coloured labels drawn side by side (the Mode row's
-  // three labels read as one text).
-  const DrawnFrame& click_word(std::string_view run, const std::vector<std::string_view>& words, std::size_t index) {
-    const DrawnText drawn = text(run);
-    float x = drawn.min.x;
+  // The texts right of a caption on its line, left to right, letters only (the Mode row's
+  // selected label has a colour of its own, so its three labels read as two texts).
+  std::string line_right_of(std::string_view caption) const {
+    const DrawnText left = text(caption);
+    std::vector<DrawnText> line;
+    for (const auto& t : ui.last().texts) {
+      if (t.min.x > left.max.x && std::abs(centre_of(t).y - centre_of(left).y) <= 6.0f) line.push_back(t);
+    }
+    std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.min.x < b.min.x; });
+    std::string shown;
+    for (const auto& t : line) shown += letters(t.text);
+    return shown;
+  }
+  // Clicks one of the Mode row's three labels, counted from the first one's left edge.
+  const DrawnFrame& click_mode(wink::WinkMode mode) {
+    const std::vector<std::string_view> words{"Hold", "Tap", "Toggle"};
+    const auto first = right_of("Mode");
+    EXPECT_TRUE(first) << ui.last().describe();
+    if (!first) return ui.last();
+    float x = first->min.x;
+    const auto index = static_cast<std::size_t>(mode);
     for (std::size_t i = 0; i < index; ++i) {
       x += app::text_width(words[i], fonts::body_size) + ImGui::GetStyle().ItemSpacing.x;
     }
     const float width = app::text_width(words[index], fonts::body_size);
-    return click(ImVec2(x + width / 2.0f, centre_of(drawn).y));
-  }
-  const DrawnFrame& click_mode(wink::WinkMode mode) {
-    return click_word("HoldTapToggle", {"Hold", "Tap", "Toggle"}, static_cast<std::size_t>(mode));
+    return click(ImVec2(x + width / 2.0f, centre_of(*first).y));
   }
   const DrawnFrame& click(std::string_view caption) { return click(centre_of(text(caption))); }
 
@@ -242,7 +258,7 @@ TEST_F(SettingsTab, OnlyTheOptionalRowsListNoneFirst) {
 }
 
 TEST_F(SettingsTab, ModeChangesOnlyToAnotherValue) {
-  EXPECT_EQ(shown_right_of("Mode"), "HoldTapToggle");
+  EXPECT_EQ(line_right_of("Mode"), "HoldTapToggle");
   click_mode(wink::WinkMode::Tap);
   EXPECT_EQ(wink.mode, wink::WinkMode::Tap);
   EXPECT_TRUE(saved());
@@ -282,7 +298,7 @@ TEST_F(SettingsTab, SaveAfterAnyOtherChangeWritesTheLoadedRecordBack) {
 TEST_F(SettingsTab, DisabledWinkRegionIgnoresClicksAndTheEnableBoxSavesAtOnce) {
   wink.enabled = false;
   frame();
-  for (const auto caption : {"Binding", "Key 1", "Mode", "HoldTapToggle", "Only while aiming (right mouse held)"}) {
+  for (const auto caption : {"Binding", "Key 1", "Mode", "Hold", "TapToggle", "Only while aiming (right mouse held)"}) {
     EXPECT_TRUE(faded(text(caption))) << caption;
   }
   EXPECT_FALSE(faded(text("Enable wink action")));
@@ -302,10 +318,10 @@ TEST_F(SettingsTab, DisabledWinkRegionIgnoresClicksAndTheEnableBoxSavesAtOnce) {
   // The frame of the click already draws the region enabled.
   const DrawnFrame& clicked = click("Enable wink action");
   EXPECT_TRUE(wink.enabled);
-  EXPECT_FALSE(faded(*clicked.find("HoldTapToggle")));
+  EXPECT_FALSE(faded(*clicked.find("TapToggle")));
   EXPECT_EQ(saved_text(), wink::wink_config_text(wink));
 
-  EXPECT_TRUE(faded(*click("Enable wink action").find("HoldTapToggle")));
+  EXPECT_TRUE(faded(*click("Enable wink action").find("TapToggle")));
   EXPECT_FALSE(wink.enabled);
   EXPECT_TRUE(saved());
 }
@@ -405,11 +421,11 @@ TEST_F(SettingsSliders, EachControlOfAGridRowCarriesTheRowsHoverText) {
                                                centre_of(*right_of(row->label))}) {
       ui.move_mouse(at);
       frame();  // a tooltip is laid out unseen in its first frame
-      EXPECT_TRUE(frame().has(row->hover)) << row->label;
+      EXPECT_EQ(veltrane::testing::hover_text_faults(frame(), row->hover), "") << row->label;
     }
     ui.move_mouse(centre_of(text(row->label)));
     frame();
-    EXPECT_TRUE(frame().has(row->hover)) << row->label;
+    EXPECT_EQ(veltrane::testing::hover_text_faults(frame(), row->hover), "") << row->label;
   }
 }
 
@@ -457,6 +473,156 @@ TEST_F(SettingsTab, FailedSaveWarnsOncePerChangingFrameAndKeepsTheEdits) {
   EXPECT_NE(log.text().find(" WARN veltrane::ui::tab_settings: could not save wink.json: "), std::string::npos)
       << log.text();
   EXPECT_TRUE(std::filesystem::is_directory(folder / "wink.json"));
+}
+
+// The contrast ratio of two colours, from their relative luminances (sRGB).
+double contrast(app::Color a, app::Color b) {
+  auto linear = [](std::uint8_t c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  auto luminance = [&](app::Color c) { return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b); };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A selected item as drawn: its text in the selection's text colour, the selection's
+// background behind it and a 1-point `accent` outline around it.
+std::string selection_faults(const DrawnFrame& f, const DrawnText& text) {
+  std::string faults;
+  if (text.color != app::selection_text.u32()) faults += "text not in the selection's text colour; ";
+  // Across as far as a list entry's highlight runs, down only to the item's own row.
+  const ImVec2 reach(300.0f, 8.0f);
+  const auto fill = f.points_of(app::selection_fill, text.min - reach, text.max + reach);
+  const auto outline = f.points_of(app::palette::accent, text.min - reach, text.max + reach);
+  if (fill.empty()) faults += "no selection background behind it; ";
+  if (outline.empty()) faults += "no accent outline around it; ";
+  if (!fill.empty() && !outline.empty()) {
+    ImRect filled(fill.front(), fill.front()), outlined(outline.front(), outline.front());
+    for (const ImVec2 p : fill) filled.Add(p);
+    for (const ImVec2 p : outline) outlined.Add(p);
+    if (!filled.Contains(ImRect(text.min, text.max))) faults += "the background does not cover the text; ";
+    if (!outlined.Contains(filled)) faults += "the outline does not go round the background; ";
+  }
+  return faults;
+}
+
+TEST_F(SettingsTab, SelectedItemsShowTheSelectionWithReadableText) {
+  EXPECT_EQ(app::selection_fill, (app::Color{20, 210, 242}));
+  EXPECT_GE(contrast(app::selection_text, app::selection_fill), 4.5);
+  // The selected Mode label, at rest and under the pointer; the others stay plain.
+  const DrawnText hold = text("Hold");
+  EXPECT_EQ(selection_faults(ui.last(), hold), "");
+  EXPECT_EQ(text("TapToggle").color, app::palette::text_light.u32());
+  ui.move_mouse(centre_of(hold));
+  frame();
+  EXPECT_EQ(selection_faults(ui.last(), text("Hold")), "");
+
+  // The highlighted entry of an open key list.
+  click(centre_of(*right_of("Key 1")));
+  frame();
+  ImGuiWindow* list = ImGui::FindWindowByName("##Combo_00");
+  ASSERT_TRUE(list != nullptr && list->Active);
+  ui.move_mouse(ImVec2(display.x - 10.0f, display.y - 10.0f));
+  frame();
+  int selected = 0;
+  for (const auto& entry : list_texts(*list)) {
+    if (letters(entry.text) == "LeftShift") {
+      ++selected;
+      EXPECT_EQ(selection_faults(ui.last(), entry), "");
+    } else {
+      EXPECT_EQ(entry.color, app::palette::text_light.u32()) << entry.text;
+    }
+  }
+  EXPECT_EQ(selected, 1);
+}
+
+// Each caption with the hover text its row or box carries.
+struct HoverCase {
+  std::string_view caption;
+  std::string_view hover;
+};
+const HoverCase SETTINGS_HOVER_TEXTS[] = {
+    {CAMERA_INDEX_LABEL, CAMERA_INDEX_HOVER},
+    {YAW_SCALE_ROW.label, YAW_SCALE_ROW.hover},
+    {PITCH_SCALE_ROW.label, PITCH_SCALE_ROW.hover},
+    {ROLL_SCALE_ROW.label, ROLL_SCALE_ROW.hover},
+    {DEAD_ZONE_ROW.label, DEAD_ZONE_ROW.hover},
+    {SMOOTHING_ROW.label, SMOOTHING_ROW.hover},
+    {"Enable channel shaping",
+     "Optional. Locks movement to one direction at a time for steady straight pans. Leave off for free diagonal "
+     "movement into the corners."},
+    {ARMS_ROW.label, ARMS_ROW.hover},
+    {LANES_ROW.label, LANES_ROW.hover},
+    {CENTER_DEAD_ZONE_ROW.label, CENTER_DEAD_ZONE_ROW.hover},
+    {LANE_GRAB_ROW.label, LANE_GRAB_ROW.hover},
+    {"Emphasize H/V", "Snaps near-horizontal and near-vertical movement to pure left/right or up/down."},
+    {"Recalibrate", "Opens the dot overlay to remap your head range. Tracking must be running first."},
+    {"Enable wink action", "Turn the one-eye wink action on or off."},
+    {"Binding", KEYS_HOVER},
+    {"Key 1", KEYS_HOVER},
+    {"Mode", MODE_HOVER},
+    {"Only while aiming (right mouse held)",
+     "Only send the keys while the right mouse button (aim down sights) is held."},
+    {"Treat aiming as a toggle",
+     "Treat aiming as a toggle (one right-click engages, the next releases) instead of a hold."},
+    {"Only when Star Citizen is focused",
+     "Only send the keys while Star Citizen is the active window. Prevents the wink from typing into your desktop "
+     "or other apps when you alt-tab out or exit the game."},
+};
+
+// Every hover text of the tab, from its caption and from the far right of its row, at
+// the least window width and wider, at three scales: shown whole, wrapped, inside.
+TEST(SettingsHoverTexts, WrapAndStayInsideAtEveryWidthAndScale) {
+  TestFolder folder;
+  ExecutableFolderOverride exe_folder{folder.path()};
+  for (const float scale : {1.0f, 1.5f, 2.0f}) {
+    for (const float width : {480.0f, 520.0f, 1000.0f}) {
+      SCOPED_TRACE("width " + std::to_string(width) + " at scale " + std::to_string(scale));
+      const ImVec2 size(width, 1400.0f);
+      HeadlessUi ui(size, scale);
+      app::install_theme(ui.context());
+      ImGui::GetStyle() = shell::scaled_style(ImGui::GetStyle(), scale);
+      app::TrackingSettings settings;
+      wink::WinkConfig wink;
+      const auto body = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(size * scale);
+        ImGui::Begin("Settings", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        show_settings_tab(ui.context(), settings, wink);
+        ImGui::End();
+      };
+      ui.frame(body);
+      const DrawnFrame& first = ui.frame(body);
+      std::vector<std::pair<ImVec2, std::string_view>> points;
+      for (const HoverCase& c : SETTINGS_HOVER_TEXTS) {
+        const auto caption = first.find(c.caption);
+        ASSERT_TRUE(caption) << c.caption << "\n" << first.describe();
+        points.emplace_back(centre_of(*caption), c.hover);
+        // The far right of the row: its value field or the text after it.
+        std::optional<DrawnText> rightmost;
+        for (const auto& t : first.texts) {
+          if (t.min.x > caption->max.x && std::abs(centre_of(t).y - centre_of(*caption).y) <= 4.0f * scale &&
+              (!rightmost || t.min.x > rightmost->min.x)) {
+            rightmost = t;
+          }
+        }
+        // Only the grid rows' controls carry their row's text; the key rows' drop-downs and
+        // the Binding and Mode rows' values do not.
+        const bool grid_row = c.caption != "Binding" && c.caption != "Mode" && c.caption != "Key 1";
+        if (rightmost && grid_row) points.emplace_back(centre_of(*rightmost), c.hover);
+      }
+      for (const auto& [at, hover] : points) {
+        ui.move_mouse(ImVec2(size.x * scale - 4.0f, size.y * scale - 4.0f));
+        ui.frame(body);
+        ui.move_mouse(at);
+        ui.frame(body);  // a hover text is laid out unseen in its first frame
+        const DrawnFrame& shown = ui.frame(body);
+        EXPECT_EQ(veltrane::testing::hover_text_faults(shown, hover), "")
+            << "over " << at.x << "," << at.y << ": " << hover;
+      }
+    }
+  }
 }
 
 }  // namespace

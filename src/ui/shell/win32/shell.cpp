@@ -152,6 +152,7 @@ class Window {
   LRESULT handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
   std::expected<void, std::string> open();
+  RECT restored_rect(const Placement& saved, DWORD style, DWORD ex_style) const;
   void load_settings();
   void save_settings();
   void apply_scale(UINT dpi);
@@ -290,13 +291,21 @@ std::expected<void, std::string> Window::open() {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
     placement.showCmd = SW_HIDE;
-    placement.rcNormalPosition = {placement_.saved->left, placement_.saved->top, placement_.saved->right,
-                                  placement_.saved->bottom};
+    placement.rcNormalPosition = restored_rect(*placement_.saved, style, ex_style);
     SetWindowPlacement(hwnd_, &placement);
     dpi_ = window_dpi(hwnd_);
   }
   resize_width_ = resize_height_ = 0;
   return create_renderer(hwnd_, renderer_);
+}
+
+RECT Window::restored_rect(const Placement& saved, DWORD style, DWORD ex_style) const {
+  // A file of an earlier build holds pixels only: its rectangle stands as it is.
+  if (saved.inner_width <= 0.0f || saved.inner_height <= 0.0f) {
+    return {saved.left, saved.top, saved.right, saved.bottom};
+  }
+  const SIZE size = outer_size(ImVec2(saved.inner_width, saved.inner_height), style, ex_style, dpi_);
+  return {saved.left, saved.top, saved.left + size.cx, saved.top + size.cy};
 }
 
 void Window::load_settings() {
@@ -317,7 +326,14 @@ void Window::save_settings() {
   placement.length = sizeof(placement);
   if (GetWindowPlacement(hwnd_, &placement)) {
     const RECT& r = placement.rcNormalPosition;
-    placement_.saved = Placement{r.left, r.top, r.right, r.bottom, placement.showCmd == SW_SHOWMAXIMIZED};
+    // The frame around the client area at this scale, taken off to leave the inner size.
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectExForDpi(&frame, window_style(options_), FALSE, window_ex_style(options_), dpi_);
+    const float inner_width = static_cast<float>((r.right - r.left) - (frame.right - frame.left)) / scale();
+    const float inner_height = static_cast<float>((r.bottom - r.top) - (frame.bottom - frame.top)) / scale();
+    placement_.saved = Placement{r.left,      r.top,      r.right, r.bottom, placement.showCmd == SW_SHOWMAXIMIZED,
+                                 inner_width, inner_height};
+    placement_.scale = scale();
   }
   std::size_t size = 0;
   const char* ini = ImGui::SaveIniSettingsToMemory(&size);
@@ -329,7 +345,10 @@ void Window::save_settings() {
 }
 
 void Window::apply_scale(UINT dpi) {
+  const UINT previous = dpi_;
   dpi_ = dpi == 0 ? default_dpi : dpi;
+  // The toolkit's windows keep their size in points at the new scale.
+  if (previous != dpi_) rescale_window_sizes(*imgui_, static_cast<float>(dpi_) / static_cast<float>(previous));
   set_point_scale(scale());
   ImGui::GetStyle() = scaled_style(points_style_, scale());
   fonts::add_fonts(*ImGui::GetIO().Fonts, options_.font_sizes, scale());
@@ -370,6 +389,8 @@ std::expected<void, std::string> Window::run(const AppCreator& create) {
   load_settings();
 
   if (auto opened = open(); !opened) return opened;
+  // The file's window sizes were pixels at the scale it was written at.
+  if (placement_.scale > 0.0f) rescale_window_sizes(*imgui_, scale() / placement_.scale);
   if (!ImGui_ImplWin32_Init(hwnd_)) return std::unexpected(std::string("start the toolkit's win32 backend"));
   win32_backend_ = true;
   if (!ImGui_ImplDX11_Init(renderer_.device, renderer_.context)) {
