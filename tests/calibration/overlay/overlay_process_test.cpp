@@ -176,6 +176,20 @@ class OverlayProcess : public ::testing::Test {
     }
   }
 
+  // From the rejection screen: Space, then the example run, which the overlay accepts,
+  // saves and closes itself on.
+  void space_and_the_example_run() {
+    tracker.write({100.0f, 0.0f, 0.0f});
+    press_key(VK_SPACE);
+    std::this_thread::sleep_for(100ms);
+    look_and_click(calibration::test_runs::example_samples());
+    const auto result = child->wait(10s);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 0u);
+    EXPECT_EQ(result.out + result.err, "");
+    expect_example_calibration(file("calibration.json"));
+  }
+
   std::filesystem::path file(const char* name) const { return sandbox.folder() / name; }
 
   veltrane::testing::TestFolder folder;
@@ -242,14 +256,7 @@ TEST_F(OverlayProcess, ARejectedRunLeavesItsReportAndSpaceStartsAgain) {
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(child->running());  // the rejection screen waits
 
-  tracker.write({100.0f, 0.0f, 0.0f});
-  press_key(VK_SPACE);
-  std::this_thread::sleep_for(100ms);
-  look_and_click(calibration::test_runs::example_samples());
-  const auto result = child->wait(10s);
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, 0u);
-  expect_example_calibration(file("calibration.json"));
+  space_and_the_example_run();
 }
 
 // calibration.json cannot be written where a folder of that name stands: the run ends
@@ -269,15 +276,7 @@ TEST_F(OverlayProcess, ARunThatCannotBeSavedIsRejectedAndSpaceStartsAgain) {
   EXPECT_TRUE(std::filesystem::is_directory(file("calibration.json")));
 
   std::filesystem::remove(file("calibration.json"));
-  tracker.write({100.0f, 0.0f, 0.0f});
-  press_key(VK_SPACE);
-  std::this_thread::sleep_for(100ms);
-  look_and_click(calibration::test_runs::example_samples());
-  const auto result = child->wait(10s);
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, 0u);
-  EXPECT_EQ(result.out + result.err, "");
-  expect_example_calibration(file("calibration.json"));
+  space_and_the_example_run();
   EXPECT_FALSE(std::filesystem::exists(file("calibration_debug.txt")));
 }
 
