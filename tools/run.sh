@@ -8,7 +8,9 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 
-bash tools/setup.sh >/dev/null
+# Set-up's step lines go to standard error, so that the program's own output stays alone
+# on standard output; the package manager's output is in build/setup.log.
+bash tools/setup.sh >&2
 LOG="$ROOT/build/run-build.log"
 mkdir -p "$ROOT/build"
 export WINEPREFIX="$ROOT/build/wine-prefix" WINEDEBUG=-all WINEARCH=win64

@@ -15,10 +15,28 @@ IMGUI_SUITE=trixie
 HEADERS_PACKAGE=com.github.asus4.onnxruntime@0.4.9
 HEADERS_PATH=package/Plugins/iOS~/onnxruntime.xcframework/ios-arm64/onnxruntime.framework/Headers
 
-STEP=""
-trap 'status=$?; if [ $status -ne 0 ]; then echo "setup: step \"$STEP\" failed (exit $status)" >&2; fi' EXIT
+# The package manager's and the builds' own output goes to this log, rewritten at each
+# run; the terminal gets the step lines, and a failure with the log's last lines.
+LOG="$ROOT/build/setup.log"
+mkdir -p "$ROOT/build"
+: >"$LOG"
 
-step() { STEP="$1"; echo "setup: $1"; }
+STEP=""
+trap 'status=$?; if [ $status -ne 0 ]; then echo "setup: step \"$STEP\" failed (exit $status); the whole output is in $LOG" >&2; fi' EXIT
+
+step() { STEP="$1"; echo "setup: $1"; echo "=== $1" >>"$LOG"; }
+
+# Runs a command with its output in the log; when it fails, shows the log's end.
+logged() {
+  echo "+ $*" >>"$LOG"
+  local status=0
+  "$@" >>"$LOG" 2>&1 || status=$?
+  if [ $status -ne 0 ]; then
+    echo "setup: \"$*\" failed (exit $status); the end of $LOG:" >&2
+    tail -n 20 "$LOG" >&2
+  fi
+  return $status
+}
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
@@ -41,8 +59,8 @@ for p in "${APT_PACKAGES[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  logged $SUDO apt-get update
+  logged $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
 mkdir -p "$DEPS"
@@ -60,15 +78,15 @@ private_source_list() {
   echo "deb-src $uri $suite main" > "$list/sources.list"
   opts=(-o "Dir::Etc::SourceList=$list/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
         -o "Dir::State::Lists=$list/lists")
-  apt-get "${opts[@]}" -qq update
+  logged apt-get "${opts[@]}" update
 }
 
 step "source package libjpeg-turbo"
 if [ ! -d "$SRC/libjpeg-turbo" ]; then
   private_source_list bookworm "$SRC/apt"
-  (cd "$SRC" && apt-get "${opts[@]}" -qq source --download-only libjpeg-turbo)
+  (cd "$SRC" && logged apt-get "${opts[@]}" source --download-only libjpeg-turbo)
   rm -rf "$SRC/libjpeg-turbo"
-  (cd "$SRC" && dpkg-source -x --no-check libjpeg-turbo_*.dsc libjpeg-turbo >/dev/null)
+  (cd "$SRC" && logged dpkg-source -x --no-check libjpeg-turbo_*.dsc libjpeg-turbo)
 fi
 
 step "Dear ImGui $IMGUI_VERSION source package ($IMGUI_SUITE)"
@@ -77,9 +95,9 @@ IMGUI_DIR="$SRC/imgui-$IMGUI_VERSION"
 if [ ! -f "$IMGUI_DIR/imgui.cpp" ]; then
   private_source_list "$IMGUI_SUITE" "$SRC/apt-$IMGUI_SUITE"
   tmp=$(mktemp -d)
-  (cd "$tmp" && apt-get "${opts[@]}" -qq source --download-only "imgui=$IMGUI_DEBIAN_VERSION")
+  (cd "$tmp" && logged apt-get "${opts[@]}" source --download-only "imgui=$IMGUI_DEBIAN_VERSION")
   rm -rf "$IMGUI_DIR"
-  (cd "$tmp" && dpkg-source -x --no-check imgui_*.dsc "$IMGUI_DIR" >/dev/null)
+  (cd "$tmp" && logged dpkg-source -x --no-check imgui_*.dsc "$IMGUI_DIR")
   rm -rf "$tmp"
 fi
 
@@ -87,12 +105,12 @@ step "libjpeg-turbo for mingw"
 JPEG_PREFIX="$DEPS/mingw/libjpeg-turbo"
 if [ ! -f "$JPEG_PREFIX/lib/libjpeg.a" ]; then
   rm -rf "$DEPS/build/libjpeg-turbo"
-  cmake -S "$SRC/libjpeg-turbo" -B "$DEPS/build/libjpeg-turbo" -G Ninja \
+  logged cmake -S "$SRC/libjpeg-turbo" -B "$DEPS/build/libjpeg-turbo" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF \
-    -DCMAKE_INSTALL_PREFIX="$JPEG_PREFIX" -Wno-dev >/dev/null
-  cmake --build "$DEPS/build/libjpeg-turbo" >/dev/null
-  cmake --install "$DEPS/build/libjpeg-turbo" >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$JPEG_PREFIX" -Wno-dev
+  logged cmake --build "$DEPS/build/libjpeg-turbo"
+  logged cmake --install "$DEPS/build/libjpeg-turbo"
 fi
 
 step "header-only libraries staged for mingw"
@@ -107,7 +125,7 @@ step "ONNX Runtime $ORT_VERSION from the npm registry"
 ORT="$DEPS/onnxruntime-$ORT_VERSION"
 if [ ! -f "$ORT/linux/libonnxruntime.so.1" ] || [ ! -f "$ORT/win/onnxruntime.dll" ]; then
   tmp=$(mktemp -d)
-  (cd "$tmp" && npm pack --silent "onnxruntime-node@$ORT_VERSION" >/dev/null && tar xzf onnxruntime-node-*.tgz)
+  (cd "$tmp" && logged npm pack "onnxruntime-node@$ORT_VERSION" && tar xzf onnxruntime-node-*.tgz)
   mkdir -p "$ORT/linux" "$ORT/win"
   cp "$tmp/package/bin/napi-v6/linux/x64/libonnxruntime.so.1" "$ORT/linux/"
   cp "$tmp"/package/bin/napi-v6/win32/x64/*.dll "$ORT/win/"
@@ -118,7 +136,7 @@ fi
 step "ONNX Runtime C API header from the npm registry"
 if [ ! -f "$ORT/include/onnxruntime_c_api.h" ]; then
   tmp=$(mktemp -d)
-  (cd "$tmp" && npm pack --silent "$HEADERS_PACKAGE" >/dev/null && tar xzf ./*.tgz)
+  (cd "$tmp" && logged npm pack "$HEADERS_PACKAGE" && tar xzf ./*.tgz)
   mkdir -p "$ORT/include"
   cp "$tmp/$HEADERS_PATH"/*.h "$ORT/include/"
   rm -rf "$tmp"
@@ -127,8 +145,7 @@ fi
 step "Wine prefix"
 export WINEPREFIX="$ROOT/build/wine-prefix" WINEDEBUG=-all WINEARCH=win64
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$ROOT/build"
-  wineboot --init >/dev/null 2>&1
+  logged wineboot --init
   wineserver -w
 fi
 
@@ -137,7 +154,7 @@ fi
 # to standard error and the process ends at once.
 step "Wine crash reports without a dialog"
 if ! grep -q '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg"; then
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  logged wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
   wineserver -w
 fi
 

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/file_replace.h"
 #include "platform/process_paths.h"
-#include "platform/shared_file.h"
 #include "util/float_digits.h"
 #include "util/json_scanner.h"
 #include "util/utf.h"
@@ -172,13 +172,14 @@ std::string calibration_text(const Calibration& calibration) {
   return text;
 }
 
-bool write_calibration_file(const std::filesystem::path& path, const Calibration& calibration) {
-  const std::string text = calibration_text(calibration);
-  auto file = platform::SharedWriteFile::create_truncated(path);
-  return file && file->write(text);
+std::expected<void, std::string> write_calibration_file(const std::filesystem::path& path,
+                                                        const Calibration& calibration) {
+  const auto written = platform::write_file_in_place(path, calibration_text(calibration));
+  if (!written) return std::unexpected(written.error().message);
+  return {};
 }
 
-bool save_calibration(const Calibration& calibration) {
+std::expected<void, std::string> save_calibration(const Calibration& calibration) {
   return write_calibration_file(calibration_path(), calibration);
 }
 

@@ -2,6 +2,7 @@
 // The user's measured head range and its file "calibration.json" beside the
 // executable: written by the calibration overlay, read by every tracking session.
 #include <array>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -76,9 +77,11 @@ std::string calibration_text(const Calibration& calibration);
 // "1.5e+13", "null".
 std::string calibration_number_text(float value);
 // Writes the text to the path in one whole-file write that creates the file or replaces
-// its contents. False when it could not be written.
-bool write_calibration_file(const std::filesystem::path& path, const Calibration& calibration);
+// its contents. The error is the system's own text for why it could not be written
+// ("Access denied.").
+std::expected<void, std::string> write_calibration_file(const std::filesystem::path& path,
+                                                        const Calibration& calibration);
 // The overlay's save: write_calibration_file at calibration_path().
-bool save_calibration(const Calibration& calibration);
+std::expected<void, std::string> save_calibration(const Calibration& calibration);
 
 }  // namespace veltrane::calibration

@@ -28,12 +28,6 @@ std::expected<void, SystemError> write_whole(const SharedWriteFile& file, std::s
   return {};
 }
 
-std::expected<void, SystemError> write_in_place(const std::filesystem::path& target, std::string_view bytes) {
-  auto file = SharedWriteFile::create_truncated(target);
-  if (!file) return std::unexpected(file.error());
-  return write_whole(*file, bytes);
-}
-
 void remove_quietly(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
@@ -41,13 +35,19 @@ void remove_quietly(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::expected<void, SystemError> write_file_in_place(const std::filesystem::path& target, std::string_view bytes) {
+  auto file = SharedWriteFile::create_truncated(target);
+  if (!file) return std::unexpected(file.error());
+  return write_whole(*file, bytes);
+}
+
 std::expected<void, SystemError> write_file_replacing(const std::filesystem::path& target, std::string_view bytes) {
   const auto temporary = temporary_beside(target);
   std::expected<void, SystemError> written;
   {
     const auto file = SharedWriteFile::create_truncated(temporary);
     // No new file may be made in the folder: the target itself may still be writable.
-    if (!file) return write_in_place(target, bytes);
+    if (!file) return write_file_in_place(target, bytes);
     written = write_whole(*file, bytes);
   }  // closed before it is moved or removed
   // A short write (a full disk) leaves the target as it was rather than truncating it.
@@ -61,7 +61,7 @@ std::expected<void, SystemError> write_file_replacing(const std::filesystem::pat
     std::this_thread::sleep_for(REPLACE_RETRY_PAUSE);
   }
   remove_quietly(temporary);
-  return write_in_place(target, bytes);
+  return write_file_in_place(target, bytes);
 }
 
 }  // namespace veltrane::platform

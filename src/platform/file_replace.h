@@ -20,6 +20,10 @@ std::expected<std::string, SystemError> read_file_shared(const std::filesystem::
 std::expected<void, SystemError> replace_file(const std::filesystem::path& source,
                                               const std::filesystem::path& target);
 
+// Gives `target` exactly `bytes` in place: the file is created or emptied, then written
+// in one call. The error is the system's; a failed write can leave the file short.
+std::expected<void, SystemError> write_file_in_place(const std::filesystem::path& target, std::string_view bytes);
+
 // Gives `target` exactly `bytes`: written to a temporary file beside it, then moved over
 // it, retried briefly while the target is held open. When the target cannot be replaced
 // (or no file can be created beside it) the target itself is rewritten in place. The

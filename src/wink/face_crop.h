@@ -65,8 +65,8 @@ void sample_landmark_input(std::span<const std::uint8_t> rgb, std::uint32_t widt
 void fill_blendshape_input(std::span<const float> landmarks, const FaceCrop& crop, std::uint32_t width,
                            std::uint32_t height, std::span<float> input);
 
-// How differently the two eyes are closed: |score 9 - score 10|. `scores` holds more
-// at least eleven values.
+// How differently the two eyes are closed: |score 9 - score 10|. `scores` holds at
+// least eleven values.
 float eye_score_difference(std::span<const float> scores);
 
 }  // namespace veltrane::wink

@@ -6,8 +6,8 @@
 
 #include "calibration/calibration_file.h"
 #include "log/log.h"
+#include "platform/file_replace.h"
 #include "platform/process_paths.h"
-#include "platform/shared_file.h"
 
 namespace veltrane::calibration::overlay {
 namespace {
@@ -17,11 +17,11 @@ namespace {
 void write_report(std::string_view name, std::string_view text) {
   const auto folder = platform::executable_folder();
   if (!folder) return;
-  if (auto file = platform::SharedWriteFile::create_truncated(*folder / name)) {
-    // Nothing the user could do about a failed report; the run's outcome stands.
-    (void)file->write(text);
-  }
+  // Nothing the user could do about a failed report; the run's outcome stands.
+  (void)platform::write_file_in_place(*folder / name, text);
 }
+
+void warn_rejected(std::string_view reason) { log::warn(log_target, "calibration rejected: {}", reason); }
 
 }  // namespace
 
@@ -50,12 +50,18 @@ std::string debug_report(std::string_view reason, std::span<const CalibrationSam
 std::expected<void, std::string> finish_run(std::span<const CalibrationSample> samples) {
   const auto result = compute_calibration(samples);
   if (result) {
-    (void)save_calibration(*result);
+    const auto saved = save_calibration(*result);
+    // The samples are worth keeping even when the calibration itself could not be saved.
     write_report(samples_report_name, samples_report(samples, *result));
-    return {};
+    if (saved) return {};
+    // The tracker goes on with whatever file was there before: a run it will never see
+    // is no complete one.
+    std::string reason = fmt::format("Could not save calibration.json: {}", saved.error());
+    warn_rejected(reason);
+    return std::unexpected(std::move(reason));
   }
   std::string reason = calibration_error_text(result.error());
-  log::warn(log_target, "calibration rejected: {}", reason);
+  warn_rejected(reason);
   write_report(debug_report_name, debug_report(reason, samples));
   return std::unexpected(std::move(reason));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The end of a calibration run after its sixth capture: the accepted calibration is
-// saved with a samples report beside it; a rejected one leaves a debug report.
+// saved with a samples report beside it; a rejected one leaves a debug report, and one
+// that could not be saved counts as rejected.
 #include <expected>
 #include <span>
 #include <string>
@@ -23,8 +24,10 @@ std::string debug_report(std::string_view reason, std::span<const CalibrationSam
 
 // Computes the calibration. Accepted: writes "calibration.json", then the samples
 // report. Rejected: warns, writes the debug report and gives the text the user reads.
-// A report is written only into the executable's own folder, when it is known. No
-// failed write changes the outcome.
+// When "calibration.json" cannot be written the run is rejected all the same, after the
+// samples report and with the warning but without a debug report, and the text names the
+// system's reason. A report is written only into the executable's own folder, when it is
+// known; a failed report changes nothing.
 std::expected<void, std::string> finish_run(std::span<const CalibrationSample> samples);
 
 }  // namespace veltrane::calibration::overlay

@@ -99,6 +99,13 @@ void save_screenshot(const std::filesystem::path& path) {
   ReleaseDC(nullptr, screen_dc);
 }
 
+// Screenshots are kept beside the build's other artifacts.
+std::filesystem::path artifacts() {
+  const auto folder = veltrane::testing::bin_folder().parent_path() / "artifacts";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
 // The mean of a dot's buffered poses, all the same, may differ from that pose in the
 // last bits of a float: the file's values are compared to the example's within that.
 void expect_example_calibration(const std::filesystem::path& path) {
@@ -169,6 +176,20 @@ class OverlayProcess : public ::testing::Test {
     }
   }
 
+  // From the rejection screen: Space, then the example run, which the overlay accepts,
+  // saves and closes itself on.
+  void space_and_the_example_run() {
+    tracker.write({100.0f, 0.0f, 0.0f});
+    press_key(VK_SPACE);
+    std::this_thread::sleep_for(100ms);
+    look_and_click(calibration::test_runs::example_samples());
+    const auto result = child->wait(10s);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 0u);
+    EXPECT_EQ(result.out + result.err, "");
+    expect_example_calibration(file("calibration.json"));
+  }
+
   std::filesystem::path file(const char* name) const { return sandbox.folder() / name; }
 
   veltrane::testing::TestFolder folder;
@@ -200,7 +221,7 @@ TEST_F(OverlayProcess, ATopmostPopupOverTheScreenKeyedOnBlackThatEscapeCloses) {
   EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
 
   std::this_thread::sleep_for(300ms);
-  save_screenshot(veltrane::testing::bin_folder() / "overlay_screenshot.bmp");
+  save_screenshot(artifacts() / "overlay-dots.bmp");
 
   press_key(VK_ESCAPE);
   const auto result = child->wait(10s);
@@ -235,14 +256,28 @@ TEST_F(OverlayProcess, ARejectedRunLeavesItsReportAndSpaceStartsAgain) {
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(child->running());  // the rejection screen waits
 
-  tracker.write({100.0f, 0.0f, 0.0f});
-  press_key(VK_SPACE);
-  std::this_thread::sleep_for(100ms);
+  space_and_the_example_run();
+}
+
+// calibration.json cannot be written where a folder of that name stands: the run ends
+// on the rejection screen, not as complete, and Space starts again.
+TEST_F(OverlayProcess, ARunThatCannotBeSavedIsRejectedAndSpaceStartsAgain) {
+  std::filesystem::create_directory(file("calibration.json"));
+  ASSERT_NO_FATAL_FAILURE(start());
   look_and_click(calibration::test_runs::example_samples());
-  const auto result = child->wait(10s);
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, 0u);
-  expect_example_calibration(file("calibration.json"));
+  // The samples report is written once the save has failed.
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(file("calibration_samples.txt")); }, 5s));
+  EXPECT_EQ(veltrane::testing::read_file(file("calibration_samples.txt")),
+            calibration::test_runs::example_samples_report);
+  std::this_thread::sleep_for(2s);  // past the accepted run's close delay
+  EXPECT_TRUE(child->running());    // the rejection screen waits
+  save_screenshot(artifacts() / "overlay-not-saved.bmp");
+  EXPECT_FALSE(std::filesystem::exists(file("calibration_debug.txt")));
+  EXPECT_TRUE(std::filesystem::is_directory(file("calibration.json")));
+
+  std::filesystem::remove(file("calibration.json"));
+  space_and_the_example_run();
+  EXPECT_FALSE(std::filesystem::exists(file("calibration_debug.txt")));
 }
 
 }  // namespace

@@ -269,6 +269,36 @@ TEST_F(OverlayFrames, AnAcceptedRunShowsItsScreenAndClosesAfterOnePointSixSecond
   EXPECT_EQ(d.overlay.samples.size(), 6u);
 }
 
+// A run whose calibration.json cannot be written ends on the rejection screen with the
+// reason, and Space starts again.
+TEST_F(OverlayFrames, ARunThatCannotBeSavedIsShownAsRejected) {
+  std::filesystem::create_directory(folder / "calibration.json");
+  const auto looks = calibration::test_runs::example_samples();
+  for (const auto& look : looks) capture_next({look.yaw, look.pitch, look.roll});
+  ASSERT_TRUE(d.overlay.failure);
+  EXPECT_TRUE(d.overlay.failure->starts_with("Could not save calibration.json: ")) << *d.overlay.failure;
+  EXPECT_FALSE(d.overlay.done);
+  EXPECT_FALSE(d.overlay.completed_at);
+  EXPECT_FALSE(std::filesystem::exists(folder / "calibration_debug.txt"));
+
+  const auto at = shown();
+  d.frame(at + 1700ms);  // no close after the accepted run's delay
+  EXPECT_EQ(d.commands.closes, 0);
+  EXPECT_EQ(d.painter.texts(), (std::vector<std::string>{"Calibration not valid", *d.overlay.failure,
+                                                         "Press SPACE to try again,  ESC to cancel"}));
+
+  std::filesystem::remove(folder / "calibration.json");
+  d.frame(at + 1716ms, {.space = true});
+  EXPECT_FALSE(d.overlay.failure);
+  EXPECT_EQ(d.overlay.dot_index, 0u);
+  EXPECT_TRUE(d.overlay.samples.empty());
+  EXPECT_EQ(d.painter.texts().front(), "Look at the CENTER dot  (1/6)  \u2014  look at the dot and CLICK");
+  for (const auto& look : looks) capture_next({look.yaw, look.pitch, look.roll});
+  EXPECT_TRUE(d.overlay.done);
+  EXPECT_EQ(veltrane::testing::read_file(folder / "calibration.json"),
+            calibration::test_runs::example_calibration_text);
+}
+
 TEST_F(OverlayFrames, AtMostOneCaptureAFrame) {
   d.pose = ahead;
   for (std::chrono::milliseconds t = 0ms; t <= 1808ms; t += 16ms) d.frame(t);

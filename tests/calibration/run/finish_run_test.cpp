@@ -1,9 +1,15 @@
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
 #include "calibration/overlay/finish_run.h"
+#include "platform/system_error.h"
 #include "run_fixtures.h"
 #include "support/test_folder.h"
 
@@ -78,13 +84,54 @@ TEST(FinishRun, WithoutTheExecutablesFolderNoReportIsWritten) {
   EXPECT_FALSE(fs::exists(folder / "calibration_debug.txt"));
 }
 
-TEST(FinishRun, AFailedWriteStillAcceptsTheRun) {
+// A calibration the tracker will never read is no accepted run: the user is told why,
+// in the system's words, and the samples are kept for a look.
+TEST(FinishRun, ACalibrationThatCannotBeSavedRejectsTheRun) {
   TestFolder folder;
-  // Folders where the files would go: neither can be written.
-  fs::create_directory(folder / "calibration.json");
+  fs::create_directory(folder / "calibration.json");  // a folder where the file would go
+  ExecutableFolderOverride beside(folder.path());
+  auto warnings = capture_warnings();
+  const auto outcome = finish_run(example_samples());
+  ASSERT_FALSE(outcome.has_value());
+#ifdef _WIN32
+  const std::string cause = platform::system_message(ERROR_ACCESS_DENIED);
+#else
+  const std::string cause = platform::system_message(EISDIR);
+#endif
+  EXPECT_EQ(outcome.error(), "Could not save calibration.json: " + cause);
+  ASSERT_EQ(warnings->size(), 1u);
+  EXPECT_EQ(warnings->front(),
+            "veltrane::calibration::overlay: calibration rejected: Could not save calibration.json: " + cause);
+  EXPECT_EQ(read_file(folder / "calibration_samples.txt"), calibration::test_runs::example_samples_report);
+  EXPECT_FALSE(fs::exists(folder / "calibration_debug.txt"));
+  EXPECT_TRUE(fs::is_directory(folder / "calibration.json"));
+}
+
+#ifdef _WIN32
+// Another program holds the file open without letting others write: the file in force
+// stays as it was.
+TEST(FinishRun, ACalibrationFileLockedByAnotherProgramRejectsTheRun) {
+  TestFolder folder;
+  const auto path = folder.write("calibration.json", "kept");
+  ExecutableFolderOverride beside(folder.path());
+  HANDLE lock = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  const auto outcome = finish_run(example_samples());
+  CloseHandle(lock);
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_EQ(outcome.error(), "Could not save calibration.json: " + platform::system_message(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(read_file(path), "kept");
+}
+#endif
+
+// A report that cannot be written changes nothing.
+TEST(FinishRun, AFailedReportStillAcceptsTheRun) {
+  TestFolder folder;
   fs::create_directory(folder / "calibration_samples.txt");
   ExecutableFolderOverride beside(folder.path());
   EXPECT_TRUE(finish_run(example_samples()).has_value());
+  EXPECT_EQ(read_file(folder / "calibration.json"), calibration::test_runs::example_calibration_text);
 }
 
 }  // namespace
