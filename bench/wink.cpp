@@ -93,7 +93,7 @@ void BM_WinkOfferToKeyDown(benchmark::State& state) {
   auto [sender, receiver] = tracking::pipeline::make_frame_channel();
   const auto run = tracking::pipeline::RunFlag::create();
   std::thread worker([config, receiver = std::move(receiver), run]() mutable {
-    wink::wink_thread(true, std::move(config), std::move(receiver), run);
+    wink::wink_thread(true, std::move(config), wink::wink_config_stamp(), std::move(receiver), run);
   });
 
   const WinkFrame winking = WinkFace::winking().frame();

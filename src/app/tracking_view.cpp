@@ -209,6 +209,9 @@ SessionParams session_params(const App& app) {
       .dead_zone = s.dead_zone,
       .smoothing = s.smoothing,
       .wink = app.wink,
+      // Every change in the window is saved at once, so the file's stamp now goes with
+      // this copy; the session's wink worker reloads a save made after it.
+      .wink_stamp = wink::wink_config_stamp(),
       .spike_clamp = true,
       .shaping =
           {

@@ -37,7 +37,7 @@ float yaw_marker_offset(float out_yaw);
 std::string format_angle(float degrees);
 
 // What START TRACKING hands a new session: the settings and a full copy of the wink
-// settings, with the shared handles.
+// settings with the stamp of "wink.json" read now, and the shared handles.
 SessionParams session_params(const App& app);
 
 // The ring's chords as index pairs of drawn chords (16 of 24), for the logo.

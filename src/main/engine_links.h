@@ -20,7 +20,9 @@ using tracking::pipeline::EngineError;
 using tracking::pipeline::SessionParams;
 using tracking::pipeline::TrackerStatusHandle;
 using wink::load_wink_config;
+using wink::wink_config_stamp;
 using wink::WinkConfig;
+using wink::WinkConfigStamp;
 
 // The default body of the headless tracking thread.
 inline void headless_session_thread(SessionParams params) {

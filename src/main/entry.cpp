@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -43,7 +44,11 @@ int run_main_window(const Dependencies& dependencies) {
   // Logged and passed over: each tracking session reports its own failure.
   if (const auto runtime = init_onnx_runtime(); !runtime) log::error(log_target, "{}", runtime.error());
   if (const auto shown = dependencies.main_window(); !shown) {
-    dependencies.console.err(fmt::format("failed to start Veltrane: {}\n", shown.error()));
+    // Logged as well: a program started from its icon has no standard error, and the
+    // log is what `--status` shows.
+    const std::string text = fmt::format("failed to start Veltrane: {}", shown.error());
+    log::error(log_target, "{}", text);
+    dependencies.console.err(text + "\n");
     return exit_failure;
   }
   return exit_success;
@@ -53,7 +58,9 @@ int run_main_window(const Dependencies& dependencies) {
 
 int run(std::span<const Argument> arguments, const Dependencies& dependencies) {
   const CommandLine command = parse_command_line(arguments);
-  // In every mode, before the mode is chosen; only `--start` uses it.
+  // In every mode, before the mode is chosen; only `--start` uses it. The file's stamp
+  // comes first: the headless session's wink worker reloads a file saved after it.
+  const WinkConfigStamp wink_stamp = wink_config_stamp();
   WinkConfig wink = load_wink_config();
 
   const Mode mode = command.mode();
@@ -74,7 +81,7 @@ int run(std::span<const Argument> arguments, const Dependencies& dependencies) {
   if (mode == Mode::MainWindow) return run_main_window(dependencies);
 
   log::setup();
-  return run_headless({command.camera_index, command.cpu_only, std::move(wink)}, dependencies);
+  return run_headless({command.camera_index, command.cpu_only, std::move(wink), wink_stamp}, dependencies);
 }
 
 }  // namespace veltrane::main

@@ -55,6 +55,7 @@ SessionParams headless_session_params(TrackerStatusHandle status, FreeTrackOutpu
       .dead_zone = tracking::pipeline::headless_dead_zone_degrees,
       .smoothing = tracking::pipeline::headless_smoothing,
       .wink = std::move(request.wink),
+      .wink_stamp = request.wink_stamp,
       .spike_clamp = true,
       .shaping = ChannelShaping{},
   };

@@ -16,6 +16,7 @@ struct HeadlessRequest {
   std::uint64_t camera_index = 0;
   bool cpu_only = false;
   WinkConfig wink;
+  WinkConfigStamp wink_stamp;  // "wink.json"'s stamp, taken before `wink` was read
 };
 
 // "yaw=  +1.5 pitch= -12.3 roll=  +0.0  fps=30.0  ": the angles relative to the

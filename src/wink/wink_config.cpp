@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/file_replace.h"
+#include "platform/file_stamp.h"
 #include "platform/process_paths.h"
 
 namespace veltrane::wink {
@@ -29,6 +30,8 @@ std::expected<WinkMode, std::string> wink_mode_from_name(std::string_view name) 
 std::filesystem::path wink_config_path() {
   return platform::executable_folder_or_working_directory() / WINK_CONFIG_FILE_NAME;
 }
+
+WinkConfigStamp wink_config_stamp() { return platform::last_write_stamp(wink_config_path()); }
 
 WinkConfig load_wink_config() {
   try {

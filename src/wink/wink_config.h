@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,12 @@ inline constexpr std::string_view WINK_CONFIG_FILE_NAME = "wink.json";
 // The executable's folder joined with "wink.json"; the relative "wink.json" when the
 // folder is unknown. Computed afresh on every call.
 std::filesystem::path wink_config_path();
+
+// The file's last-write stamp (platform::last_write_stamp), absent when the file cannot
+// be examined. Taken with a session's copy of the settings, it is what the session's
+// wink worker tells a later save of the file by.
+using WinkConfigStamp = std::optional<std::uint64_t>;
+WinkConfigStamp wink_config_stamp();
 
 // The record in the file, or the default record when the file is missing, unreadable
 // or malformed in any way. Reports nothing.

@@ -42,14 +42,15 @@ class SystemKeys final : public KeySink {
 // Everything the worker owns once its set-up has succeeded.
 class WinkWorker {
  public:
-  WinkWorker(WinkConfig config, WinkModel landmarks, WinkModel blendshapes, WinkClock& clock)
+  WinkWorker(WinkConfig config, WinkConfigStamp config_stamp, WinkModel landmarks, WinkModel blendshapes,
+             WinkClock& clock)
       : config_(std::move(config)),
         landmarks_(std::move(landmarks)),
         blendshapes_(std::move(blendshapes)),
         clock_(clock),
         sink_(clock),
         keys_in_use_(config_.keys),
-        config_stamp_(platform::last_write_stamp(wink_config_path())),
+        config_stamp_(config_stamp),
         last_reload_check_(clock.now()) {}
 
   void run(FrameReceiver& frames, const RunFlag& run) {
@@ -80,7 +81,7 @@ class WinkWorker {
     if (now - last_reload_check_ < reload_check_interval) return;
     last_reload_check_ = now;
 
-    const std::optional<std::uint64_t> stamp = platform::last_write_stamp(wink_config_path());
+    const WinkConfigStamp stamp = wink_config_stamp();
     // Appeared, vanished (or became unreadable), or rewritten; equal stamps are no change.
     const bool changed = stamp.has_value() != config_stamp_.has_value() || (stamp && *stamp != *config_stamp_);
     config_stamp_ = stamp;
@@ -116,7 +117,7 @@ class WinkWorker {
   KeyState keys_;
   bool aim_ = false;
   bool prev_right_button_ = false;
-  std::optional<std::uint64_t> config_stamp_;
+  WinkConfigStamp config_stamp_;
   WinkClock::Instant last_reload_check_;
 };
 
@@ -127,9 +128,11 @@ WinkClock& steady_wink_clock() {
   return *clock;
 }
 
-std::expected<void, EngineError> run_wink_worker(bool cpu_only, WinkConfig config, FrameReceiver frames, RunFlag run,
-                                                 WinkWorkerDeps deps) {
+std::expected<void, EngineError> run_wink_worker(bool cpu_only, WinkConfig config, WinkConfigStamp config_stamp,
+                                                 FrameReceiver frames, RunFlag run, WinkWorkerDeps deps) {
   WinkClock& clock = deps.clock ? *deps.clock : steady_wink_clock();
+  const WinkSessionBuilder build = deps.build_session ? std::move(deps.build_session)
+                                                      : WinkSessionBuilder(inference::build_onnx_session);
 
   const std::filesystem::path folder = platform::executable_folder_or_working_directory();
   const std::filesystem::path landmark_path = folder / landmark_model_file;
@@ -141,19 +144,21 @@ std::expected<void, EngineError> run_wink_worker(bool cpu_only, WinkConfig confi
                                              platform::path_text(landmark_path), platform::path_text(blendshape_path)));
   }
 
-  auto landmarks = inference::build_onnx_session(landmark_path, cpu_only);
+  auto landmarks = build(landmark_path, cpu_only);
   if (!landmarks) return std::unexpected(EngineError::make("load landmark model: {}", landmarks.error()));
-  auto blendshapes = inference::build_onnx_session(blendshape_path, cpu_only);
+  auto blendshapes = build(blendshape_path, cpu_only);
   if (!blendshapes) return std::unexpected(EngineError::make("load blendshape model: {}", blendshapes.error()));
 
-  WinkWorker worker(std::move(config), landmark_model(std::move(*landmarks)), blendshape_model(std::move(*blendshapes)),
+  WinkWorker worker(std::move(config), config_stamp, landmark_model(std::move(*landmarks)), blendshape_model(std::move(*blendshapes)),
                     clock);
   worker.run(frames, run);
   return {};
 }
 
-void wink_thread(bool cpu_only, WinkConfig config, FrameReceiver frames, RunFlag run, WinkWorkerDeps deps) {
-  auto result = run_wink_worker(cpu_only, std::move(config), std::move(frames), std::move(run), deps);
+void wink_thread(bool cpu_only, WinkConfig config, WinkConfigStamp config_stamp, FrameReceiver frames, RunFlag run,
+                 WinkWorkerDeps deps) {
+  auto result =
+      run_wink_worker(cpu_only, std::move(config), config_stamp, std::move(frames), std::move(run), std::move(deps));
   if (result) return;
   log::warn(log_target, "wink disabled: {}", result.error().text());
 }

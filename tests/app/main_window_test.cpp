@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/theme.h"
 #include "app/tracking_view.h"
+#include "platform/file_stamp.h"
 #include "support/test_folder.h"
 #include "ui/help/help.h"
 #include "ui/shell/points.h"
@@ -170,6 +171,7 @@ TEST_F(MainWindow, StartHandsTheSessionACopyOfTheSettingsAndShowsItsStateFromThe
   app->settings.emphasize_hv = false;
   app->wink.keys = {0x1D, 0x2A};
   app->wink.label = "Ctrl + Left Shift";
+  ASSERT_TRUE(wink::save_wink_config(app->wink));
   app->status->fail("an earlier error");
   frame();
   ASSERT_TRUE(ui.last().has("an earlier error"));
@@ -198,6 +200,9 @@ TEST_F(MainWindow, StartHandsTheSessionACopyOfTheSettingsAndShowsItsStateFromThe
   EXPECT_TRUE(s.spike_clamp);
   EXPECT_EQ(s.wink.keys, (std::vector<std::uint16_t>{0x1D, 0x2A}));
   EXPECT_EQ(s.wink.label, "Ctrl + Left Shift");
+  // With the file's stamp at the click: the session's wink worker reloads a later save.
+  ASSERT_TRUE(s.wink_stamp);
+  EXPECT_EQ(s.wink_stamp, platform::last_write_stamp(folder.path() / "wink.json"));
   const tracking::pipeline::ChannelShaping shaping{12, 5, 0.3f, 0.6f, 90.0f, true, false};
   EXPECT_EQ(s.shaping, shaping);
 

@@ -91,7 +91,7 @@ TEST_F(HeadlessMode, SessionErrorEndsTheModeWithExitCode1AndFixedTuning) {
     params.status->fail("camera open failed (index 3): no such camera");
     given->set_value(std::move(params));
   };
-  const int code = run_headless({.camera_index = 3, .cpu_only = true, .wink = {}}, dependencies(session));
+  const int code = run_headless({.camera_index = 3, .cpu_only = true, .wink = {}, .wink_stamp = 77}, dependencies(session));
 
   EXPECT_EQ(code, exit_failure);
   EXPECT_EQ(captured->err(), std::string(tracking_active) + "Pipeline error: camera open failed (index 3): no such camera\n");
@@ -106,6 +106,7 @@ TEST_F(HeadlessMode, SessionErrorEndsTheModeWithExitCode1AndFixedTuning) {
   EXPECT_EQ(params.dead_zone, 3.0f);
   EXPECT_EQ(params.smoothing, 0.25f);
   EXPECT_TRUE(params.spike_clamp);
+  EXPECT_EQ(params.wink_stamp, 77u) << "the stamp taken with the wink settings";
 }
 
 TEST_F(HeadlessMode, SessionEndedWithoutErrorStopsWithoutTheSignalLine) {

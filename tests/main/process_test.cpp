@@ -126,7 +126,7 @@ TEST_F(VeltraneProcess, ModesWithoutLoggingLeaveTheLogUntouched) {
   EXPECT_EQ(calibrate.out + calibrate.err, "");
 }
 
-TEST_F(VeltraneProcess, TheMainWindowWithoutADisplayFailsToStartWithTheShellsError) {
+TEST_F(VeltraneProcess, TheMainWindowWithoutADisplayFailsToStartWithTheShellsErrorAlsoInTheLog) {
   // These tests run without a display: the window cannot be created.
   const ChildResult result = run({});
   EXPECT_FALSE(result.timed_out);
@@ -135,6 +135,10 @@ TEST_F(VeltraneProcess, TheMainWindowWithoutADisplayFailsToStartWithTheShellsErr
   const std::string texts = without_log_lines(result.err);
   EXPECT_TRUE(texts.starts_with("failed to start Veltrane: ") && texts.ends_with("\n")) << result.err;
   EXPECT_GT(texts.size(), std::string("failed to start Veltrane: \n").size()) << "the shell's error text";
+  // The same text as an error in the log, which is all a program started from its icon leaves.
+  const std::string logged = " ERROR veltrane: " + texts;
+  EXPECT_NE(veltrane::testing::read_file(log_file()).find(logged), std::string::npos) << logged;
+  EXPECT_NE(result.err.find(logged), std::string::npos) << result.err;
 }
 
 TEST_F(VeltraneProcess, StartWithoutDummyWarnsInANewLogAndReportsTheSessionsError) {

@@ -39,8 +39,9 @@ constexpr unsigned detection_interval = 3;
 // instant do not divide by zero.
 constexpr double min_publication_interval = 0.001;  // seconds
 
-void default_wink_worker(bool cpu_only, wink::WinkConfig config, FrameReceiver frames, RunFlag run) {
-  wink::wink_thread(cpu_only, std::move(config), std::move(frames), std::move(run));
+void default_wink_worker(bool cpu_only, wink::WinkConfig config, wink::WinkConfigStamp stamp, FrameReceiver frames,
+                         RunFlag run) {
+  wink::wink_thread(cpu_only, std::move(config), stamp, std::move(frames), std::move(run));
 }
 
 // Starts a detached thread. The system may refuse one; that ends the session with an
@@ -78,7 +79,7 @@ class Session {
       auto [sender, receiver] = make_frame_channel();
       frame_sender_.emplace(std::move(sender));
       if (auto started = start_detached("wink worker", wink_worker_, params.cpu_only, std::move(params.wink),
-                                        std::move(receiver), *wink_run_);
+                                        params.wink_stamp, std::move(receiver), *wink_run_);
           !started) {
         return started;
       }

@@ -30,13 +30,15 @@ struct SessionParams {
   float dead_zone = 0.0f;                  // degrees, half-width of the response curve's dead zone
   float smoothing = 0.0f;                  // 0 to 0.99; sets the writer's smooth time
   wink::WinkConfig wink;                   // the wink settings at the start
+  wink::WinkConfigStamp wink_stamp;        // "wink.json"'s stamp when `wink` was taken
   bool spike_clamp = false;                // run the spike clamp stage
   ChannelShaping shaping;                  // read once at set-up
 };
 
-// The body of a wink worker's thread: the CPU-only flag, the wink settings, the
-// receiving end of the frame channel and the worker's run flag.
-using WinkWorkerBody = std::function<void(bool, wink::WinkConfig, FrameReceiver, RunFlag)>;
+// The body of a wink worker's thread: the CPU-only flag, the wink settings with the
+// file's stamp taken with them, the receiving end of the frame channel and the
+// worker's run flag.
+using WinkWorkerBody = std::function<void(bool, wink::WinkConfig, wink::WinkConfigStamp, FrameReceiver, RunFlag)>;
 
 // What a session takes from its caller besides its parameters: the camera facility it
 // opens its camera with, the clock it measures time with and what it starts as its

@@ -105,9 +105,12 @@ class Worker : public ::testing::Test {
   void remove_config() { std::filesystem::remove(folder_ / "wink.json"); }
   void due() { clock_.advance(reload_check_interval); }
 
-  // Runs the worker over the steps; events[i] holds what frame i sent, the last entry
-  // also what the worker's exit sent. The channel closes after the last frame.
+  // Runs the worker over the steps, with the settings file's stamp taken now, as a
+  // session takes it with its copy of the settings; events[i] holds what frame i sent,
+  // the last entry also what the worker's exit sent. The channel closes after the last
+  // frame.
   std::expected<void, EngineError> play(WinkConfig config, const std::vector<Step>& steps) {
+    const WinkConfigStamp stamp = wink_config_stamp();
     auto [sender, receiver] = make_frame_channel();
     sender_.emplace(std::move(sender));
     if (!steps.empty()) sender_->offer(WinkFrame(steps[0].frame));
@@ -124,7 +127,7 @@ class Worker : public ::testing::Test {
         sender_.reset();
       }
     };
-    auto result = run_wink_worker(true, std::move(config), std::move(receiver), run_, {&clock_});
+    auto result = run_wink_worker(true, std::move(config), stamp, std::move(receiver), run_, {&clock_, build_session_});
     if (frames_started_ > 0) events_[frames_started_ - 1] = take_events();
     sender_.reset();
     return result;
@@ -139,6 +142,7 @@ class Worker : public ::testing::Test {
   veltrane::testing::TestFolder folder_;
   veltrane::testing::ExecutableFolderOverride exe_folder_{folder_.path()};
   DrivenClock clock_;
+  WinkSessionBuilder build_session_;  // empty: the runtime's own
   tracking::pipeline::RunFlag run_ = tracking::pipeline::RunFlag::create();
   std::optional<FrameSender> sender_;
   std::vector<Events> events_;
@@ -177,7 +181,7 @@ TEST_F(Worker, AMissingOrUnreadableModelDisablesTheWinkActionWithAWarning) {
     auto [sender, receiver] = make_frame_channel();
     sender.offer(WinkFrame(wink));
     { [[maybe_unused]] auto closed = std::move(sender); }
-    wink_thread(true, ungated(), std::move(receiver), run_, {&clock_});
+    wink_thread(true, ungated(), std::nullopt, std::move(receiver), run_, {&clock_});
     const std::string text = log.text();
     if (c.reason.empty()) {
       EXPECT_EQ(text, "");
@@ -260,6 +264,18 @@ TEST_F(Worker, AFileCreatedLaterIsReadAtTheFirstCheckAfterSevenTenthsOfASecond) 
                     {wink, [&] { clock_.advance(std::chrono::nanoseconds(1)); }},  // exactly 0.7 s: a check
                     {wink}}));
   EXPECT_EQ(events_, (std::vector<Events>{{down(42)}, {}, {up(42)}, {}}));
+}
+
+TEST_F(Worker, AnEditSavedWhileTheModelsLoadIsReadAtTheFirstCheck) {
+  models();
+  write_config(ungated(WinkMode::Hold, {42}));
+  // The models load slowly: the user saves an edit in the Settings tab meanwhile.
+  build_session_ = [&](const std::filesystem::path& model, bool cpu_only) {
+    if (model.filename() == landmark_model_file) write_config(ungated(WinkMode::Hold, {30}));
+    return inference::build_onnx_session(model, cpu_only);
+  };
+  ASSERT_TRUE(play(load_wink_config(), {{wink, [&] { due(); }}, {open_eyes}}));
+  EXPECT_EQ(events_, (std::vector<Events>{{down(30)}, {up(30)}}));
 }
 
 TEST_F(Worker, ChecksAreSevenTenthsApartFromTheLastCheckNotTheLastChange) {

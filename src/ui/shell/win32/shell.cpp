@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "ui/shell/persistence.h"
 #include "ui/shell/points.h"
 #include "ui/shell/shell.h"
+#include "ui/shell/win32/renderer_hooks.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
@@ -48,30 +50,62 @@ void release(T*& object) {
   object = nullptr;
 }
 
+const RendererHooks* renderer_hooks = nullptr;
+
+// What the renderer acts on: the call's own result, or what a test's hook makes of it.
+HRESULT hooked(std::function<HRESULT(HRESULT)> RendererHooks::*hook, HRESULT result) {
+  if (!renderer_hooks || !(renderer_hooks->*hook)) return result;
+  return (renderer_hooks->*hook)(result);
+}
+
+// The two results with which Direct3D says that the device and everything made on it
+// are gone: the driver was reset, updated or timed out, or the GPU was removed.
+bool device_lost(HRESULT result) { return result == DXGI_ERROR_DEVICE_REMOVED || result == DXGI_ERROR_DEVICE_RESET; }
+
 struct Renderer {
   ID3D11Device* device = nullptr;
   ID3D11DeviceContext* context = nullptr;
   IDXGISwapChain* swap_chain = nullptr;
   ID3D11RenderTargetView* target = nullptr;
 
+  // Leaves `target` null when the back buffer or its view cannot be had.
   void create_target() {
     ID3D11Texture2D* back_buffer = nullptr;
     if (SUCCEEDED(swap_chain->GetBuffer(0, IID_PPV_ARGS(&back_buffer)))) {
-      device->CreateRenderTargetView(back_buffer, nullptr, &target);
+      if (FAILED(device->CreateRenderTargetView(back_buffer, nullptr, &target))) target = nullptr;
       back_buffer->Release();
     }
   }
-  void resize(UINT width, UINT height) {
+  // The result of ResizeBuffers; `target` is null after it when there is none.
+  HRESULT resize(UINT width, UINT height) {
     release(target);
-    swap_chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, 0);
-    create_target();
+    const HRESULT result =
+        hooked(&RendererHooks::resize_buffers, swap_chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, 0));
+    if (!device_lost(result)) create_target();
+    return result;
   }
-  ~Renderer() {
+  HRESULT present() {
+    // Paced by the frame loop: under some systems Present never waits for the display.
+    return hooked(&RendererHooks::present, swap_chain->Present(1, 0));
+  }
+  // Why the device went, as Direct3D tells it; `reported` (the result that said so)
+  // where it tells nothing.
+  std::string lost_cause(HRESULT reported) const {
+    const HRESULT reason = device ? device->GetDeviceRemovedReason() : S_OK;
+    return hresult_text(FAILED(reason) ? reason : reported);
+  }
+  void release_all() {
+    // Unbound first, so that the device goes at once rather than at a later flush.
+    if (context) {
+      context->ClearState();
+      context->Flush();
+    }
     release(target);
     release(swap_chain);
     release(context);
     release(device);
   }
+  ~Renderer() { release_all(); }
 };
 
 std::expected<void, std::string> create_renderer(HWND hwnd, Renderer& renderer) {
@@ -88,8 +122,12 @@ std::expected<void, std::string> create_renderer(HWND hwnd, Renderer& renderer) 
   const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_0};
   auto create = [&](D3D_DRIVER_TYPE driver) {
     D3D_FEATURE_LEVEL level{};
-    return D3D11CreateDeviceAndSwapChain(nullptr, driver, nullptr, 0, levels, 2, D3D11_SDK_VERSION, &desc,
-                                         &renderer.swap_chain, &renderer.device, &level, &renderer.context);
+    const HRESULT result = hooked(
+        &RendererHooks::create_device,
+        D3D11CreateDeviceAndSwapChain(nullptr, driver, nullptr, 0, levels, 2, D3D11_SDK_VERSION, &desc,
+                                      &renderer.swap_chain, &renderer.device, &level, &renderer.context));
+    if (FAILED(result)) renderer.release_all();
+    return result;
   };
   HRESULT hr = create(D3D_DRIVER_TYPE_HARDWARE);
   // No hardware device: the software rasteriser draws this small a window well enough.
@@ -153,6 +191,9 @@ class Window {
 
   std::expected<void, std::string> open();
   RECT restored_rect(const Placement& saved, DWORD style, DWORD ex_style) const;
+  // Direct3D said the device is gone (`reported` is how): noted for the next frame.
+  void lose_device(HRESULT reported);
+  std::expected<void, std::string> remake_renderer();
   void load_settings();
   void save_settings();
   void apply_scale(UINT dpi);
@@ -174,6 +215,8 @@ class Window {
   ImGuiContext* imgui_ = nullptr;
   bool win32_backend_ = false;
   bool dx11_backend_ = false;
+  bool device_lost_ = false;
+  std::string lost_cause_;
   ImGuiStyle points_style_;
   UINT dpi_ = default_dpi;
   UINT pending_dpi_ = 0;
@@ -190,6 +233,8 @@ Window::~Window() {
   // The window's last messages must not reach the backend that is gone.
   win32_backend_ = false;
   if (imgui_) ImGui::DestroyContext(imgui_);
+  // The swap chain goes before the window it presents to.
+  renderer_.release_all();
   if (hwnd_) DestroyWindow(hwnd_);
   if (class_registered_) UnregisterClassW(class_name, instance_);
   if (icon_) DestroyIcon(icon_);
@@ -308,6 +353,33 @@ RECT Window::restored_rect(const Placement& saved, DWORD style, DWORD ex_style) 
   return {saved.left, saved.top, saved.left + size.cx, saved.top + size.cy};
 }
 
+void Window::lose_device(HRESULT reported) {
+  if (device_lost_) return;
+  device_lost_ = true;
+  lost_cause_ = renderer_.lost_cause(reported);
+}
+
+// Everything made on the lost device goes, the toolkit's objects first (they hold the
+// device), and is made again: the device (hardware, else the software one), its swap
+// chain and render target, then the toolkit's objects, whose font texture the next
+// frame uploads. A device that cannot be had again is the window's end.
+std::expected<void, std::string> Window::remake_renderer() {
+  const std::string cause = device_lost_ ? lost_cause_ : std::string("no render target");
+  if (dx11_backend_) ImGui_ImplDX11_Shutdown();
+  dx11_backend_ = false;
+  renderer_.release_all();
+  device_lost_ = false;
+  lost_cause_.clear();
+  if (auto made = create_renderer(hwnd_, renderer_); !made) {
+    return std::unexpected(fmt::format("make the lost Direct3D 11 device again ({}): {}", cause, made.error()));
+  }
+  if (!ImGui_ImplDX11_Init(renderer_.device, renderer_.context)) {
+    return std::unexpected(std::string("start the toolkit's Direct3D 11 backend"));
+  }
+  dx11_backend_ = true;
+  return {};
+}
+
 void Window::load_settings() {
   if (!options_.persist) return;
   const auto path = settings_path(app_name_);
@@ -410,6 +482,7 @@ std::expected<void, std::string> Window::run(const AppCreator& create) {
   FramePacer pacer;
   auto last_save = Clock::now();
   bool quit = false;
+  std::expected<void, std::string> outcome;
   while (!quit) {
     if (const auto wait = pacer.wait_before_next(Clock::now())) {
       const DWORD timeout = *wait == FramePacer::forever
@@ -439,8 +512,16 @@ std::expected<void, std::string> Window::run(const AppCreator& create) {
       pending_dpi_ = 0;
     }
     if (resize_width_ != 0 && resize_height_ != 0) {
-      renderer_.resize(resize_width_, resize_height_);
+      const HRESULT resized = renderer_.resize(resize_width_, resize_height_);
+      if (device_lost(resized)) lose_device(resized);
       resize_width_ = resize_height_ = 0;
+    }
+    // Nothing is drawn without a render target: a lost device, or a target that could
+    // not be made, has the renderer made again first; where it cannot be, the window
+    // closes with the cause.
+    if (device_lost_ || !renderer_.target) {
+      outcome = remake_renderer();
+      if (!outcome) break;
     }
 
     Frame frame(monitor_points());
@@ -454,8 +535,7 @@ std::expected<void, std::string> Window::run(const AppCreator& create) {
     renderer_.context->OMSetRenderTargets(1, &renderer_.target, nullptr);
     renderer_.context->ClearRenderTargetView(renderer_.target, colour);
     ImGui_ImplDX11_RenderDrawData(ImGui::GetDrawData());
-    // Paced by the frame loop: under some systems Present never waits for the display.
-    renderer_.swap_chain->Present(1, 0);
+    if (const HRESULT presented = renderer_.present(); device_lost(presented)) lose_device(presented);
     pacer.frame_drawn(now, frame.repaint_after());
 
     for (const WindowCommand& command : frame.commands()) apply(command);
@@ -471,10 +551,12 @@ std::expected<void, std::string> Window::run(const AppCreator& create) {
   save_settings();
   app->on_exit();
   app.reset();
-  return {};
+  return outcome;
 }
 
 }  // namespace
+
+void set_renderer_hooks_for_testing(const RendererHooks* hooks) { renderer_hooks = hooks; }
 
 std::expected<void, std::string> run_window(const std::string& app_name, const WindowOptions& options,
                                             const AppCreator& create) {

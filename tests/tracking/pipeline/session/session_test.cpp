@@ -569,6 +569,7 @@ struct OfferedFrames {
   std::mutex mutex;
   std::condition_variable ended_cv;
   std::vector<WinkFrame> frames;
+  wink::WinkConfigStamp stamp;  // what the worker was given as the settings file's stamp
   int starts = 0;
   bool ended = false;
   bool run_set_at_end = true;
@@ -580,10 +581,11 @@ struct OfferedFrames {
 };
 
 WinkWorkerBody keep_frames(const std::shared_ptr<OfferedFrames>& offered) {
-  return [offered](bool, wink::WinkConfig, FrameReceiver frames, RunFlag run) {
+  return [offered](bool, wink::WinkConfig, wink::WinkConfigStamp stamp, FrameReceiver frames, RunFlag run) {
     {
       std::lock_guard lock(offered->mutex);
       ++offered->starts;
+      offered->stamp = stamp;
     }
     while (auto f = frames.receive()) {
       std::lock_guard lock(offered->mutex);
@@ -599,6 +601,7 @@ WinkWorkerBody keep_frames(const std::shared_ptr<OfferedFrames>& offered) {
 TEST_F(Session, AFrameIsOfferedToTheWinkWorkerBeforeTheHeadPoseModelFails) {
   models("test_face_detector.onnx", "test_head_pose_2floats.onnx");
   params_.wink.enabled = true;
+  params_.wink_stamp = 133'000'000'000'000'000;
   const auto offered = std::make_shared<OfferedFrames>();
   wink_worker_ = keep_frames(offered);
   const auto result = play({frame(left_face), frame(left_face)});
@@ -608,6 +611,7 @@ TEST_F(Session, AFrameIsOfferedToTheWinkWorkerBeforeTheHeadPoseModelFails) {
   ASSERT_TRUE(offered->wait_ended()) << "the channel was never closed";
   std::lock_guard lock(offered->mutex);
   EXPECT_FALSE(offered->run_set_at_end) << "the run flag is cleared before the channel closes";
+  EXPECT_EQ(offered->stamp, params_.wink_stamp) << "the stamp taken with the settings reaches the worker";
   ASSERT_EQ(offered->frames.size(), 1u);
   const WinkFrame& f = offered->frames[0];
   EXPECT_EQ(f.width, frame_width);
@@ -681,8 +685,9 @@ TEST_F(Session, MarkersThatPartPressLeftShiftAndMarkersThatMeetReleaseIt) {
   platform::standin::clear_recorded_keyboard_events();
   // The worker's thread holds its own share of the clock: it may still read it after the test.
   const auto clock = std::make_shared<CountingWinkClock>();
-  wink_worker_ = [clock](bool cpu_only, wink::WinkConfig config, FrameReceiver frames, RunFlag run) {
-    wink::wink_thread(cpu_only, std::move(config), std::move(frames), std::move(run), {clock.get()});
+  wink_worker_ = [clock](bool cpu_only, wink::WinkConfig config, wink::WinkConfigStamp stamp, FrameReceiver frames,
+                         RunFlag run) {
+    wink::wink_thread(cpu_only, std::move(config), stamp, std::move(frames), std::move(run), {clock.get()});
   };
 
   const auto face = [](const testing::WinkFace& f) {
