@@ -23,7 +23,10 @@ if(WIN32)
     "${VELTRANE_IMGUI_DIR}/backends/imgui_impl_win32.cpp"
     "${VELTRANE_IMGUI_DIR}/backends/imgui_impl_dx11.cpp")
   target_include_directories(veltrane_imgui_win32 SYSTEM PUBLIC "${VELTRANE_IMGUI_DIR}/backends")
-  target_compile_definitions(veltrane_imgui_win32 PRIVATE UNICODE _UNICODE)
+  # No gamepad: the backend would load XInput, whose own thread goes on running in the
+  # library after the backend's shutdown has unloaded it (under Wine that thread then
+  # faults as the window closes). The windows take keyboard and pointer input only.
+  target_compile_definitions(veltrane_imgui_win32 PRIVATE UNICODE _UNICODE IMGUI_IMPL_WIN32_DISABLE_GAMEPAD)
   target_compile_options(veltrane_imgui_win32 PRIVATE -w)
   target_link_libraries(veltrane_imgui_win32 PUBLIC veltrane_imgui d3d11 dxgi d3dcompiler dwmapi gdi32 imm32 user32)
 endif()
