@@ -131,6 +131,11 @@ class MainWindowProcess : public ::testing::Test {
     hwnd = nullptr;
     EXPECT_TRUE(eventually([&] { return (hwnd = find_window()) != nullptr && IsWindowVisible(hwnd); }))
         << child->err_so_far();
+    // Its first frame drawn (the top bar's card fill) before a test moves or resizes it:
+    // under Wine a resize sent while the window was still coming up has been lost.
+    if (hwnd) {
+      EXPECT_TRUE(eventually([&] { return pixel(hwnd, 300, 4) == RGB(26, 29, 39); })) << child->err_so_far();
+    }
     return child;
   }
   ChildResult close(Child& child, HWND hwnd) {
