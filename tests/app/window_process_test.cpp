@@ -20,6 +20,7 @@
 
 #include "support/child_process.h"
 #include "support/eventually.h"
+#include "support/screen.h"
 #include "support/test_folder.h"
 
 namespace veltrane::app {
@@ -28,6 +29,8 @@ namespace {
 using namespace std::chrono_literals;
 using veltrane::testing::Child;
 using veltrane::testing::ChildResult;
+using veltrane::testing::client_size;
+using veltrane::testing::screen_pixel;
 
 constexpr auto limit = 20s;
 
@@ -37,12 +40,6 @@ bool eventually(Condition condition, std::chrono::milliseconds within = limit) {
 }
 
 HWND find_window() { return FindWindowW(nullptr, L"Veltrane"); }
-
-SIZE client_size(HWND hwnd) {
-  RECT r{};
-  GetClientRect(hwnd, &r);
-  return {r.right - r.left, r.bottom - r.top};
-}
 
 RECT window_rect(HWND hwnd) {
   RECT r{};
@@ -85,16 +82,6 @@ bool save_screenshot(HWND hwnd, const std::filesystem::path& file) {
   return copied && out.good();
 }
 
-// The colour of the screen at a client point.
-COLORREF pixel(HWND hwnd, int x, int y) {
-  POINT p{x, y};
-  ClientToScreen(hwnd, &p);
-  HDC screen = GetDC(nullptr);
-  const COLORREF colour = GetPixel(screen, p.x, p.y);
-  ReleaseDC(nullptr, screen);
-  return colour;
-}
-
 // The colour's distance from another, channel by channel at most.
 int distance(COLORREF a, COLORREF b) {
   return std::max({std::abs(GetRValue(a) - GetRValue(b)), std::abs(GetGValue(a) - GetGValue(b)),
@@ -134,7 +121,8 @@ class MainWindowProcess : public ::testing::Test {
     // Its first frame drawn (the top bar's card fill) before a test moves or resizes it:
     // under Wine a resize sent while the window was still coming up has been lost.
     if (hwnd) {
-      EXPECT_TRUE(eventually([&] { return pixel(hwnd, 300, 4) == RGB(26, 29, 39); })) << child->err_so_far();
+      EXPECT_TRUE(eventually([&] { return screen_pixel(hwnd, 300, 4) == RGB(26, 29, 39); }))
+          << child->err_so_far();
     }
     return child;
   }
@@ -159,8 +147,8 @@ TEST_F(MainWindowProcess, OpensAt520By480KeepsItsLeastSizeAndClosesWith0) {
   EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_THICKFRAME) << "resizable";
 
   // The first frames: the top bar's card fill, the panel's fill below it.
-  EXPECT_TRUE(eventually([&] { return pixel(hwnd, 300, 4) == RGB(26, 29, 39); }));
-  EXPECT_EQ(pixel(hwnd, 300, 300), RGB(15, 17, 23));
+  EXPECT_TRUE(eventually([&] { return screen_pixel(hwnd, 300, 4) == RGB(26, 29, 39); }));
+  EXPECT_EQ(screen_pixel(hwnd, 300, 300), RGB(15, 17, 23));
   EXPECT_TRUE(save_screenshot(hwnd, artifacts() / "main-window-tracking.bmp"));
 
   // Help, from the top bar's right end.
@@ -253,8 +241,8 @@ TEST_F(MainWindowProcess, At144DpiEverySizeIsScaledByOneAndAHalf) {
   EXPECT_EQ(size.cx, 780);
   EXPECT_EQ(size.cy, 720);
   // The 36-point top bar is 54 pixels high.
-  EXPECT_TRUE(eventually([&] { return pixel(hwnd, 400, 50) == RGB(26, 29, 39); }));
-  EXPECT_EQ(pixel(hwnd, 400, 60), RGB(15, 17, 23));
+  EXPECT_TRUE(eventually([&] { return screen_pixel(hwnd, 400, 50) == RGB(26, 29, 39); }));
+  EXPECT_EQ(screen_pixel(hwnd, 400, 60), RGB(15, 17, 23));
   EXPECT_TRUE(save_screenshot(hwnd, artifacts() / "main-window-144dpi.bmp"));
   EXPECT_EQ(close(*child, hwnd).exit_code, 0u);
 }
@@ -297,15 +285,15 @@ class PlacementProcess : public MainWindowProcess {
     const int x = static_cast<int>(122 * scale);
     click_at(hwnd, x, static_cast<int>(18 * scale));
     EXPECT_TRUE(eventually([&] {
-      return distance(pixel(hwnd, x, static_cast<int>(std::lround(32 * scale))), RGB(0, 188, 212)) < 40 ||
-             distance(pixel(hwnd, x, static_cast<int>(std::lround(32 * scale)) - 1), RGB(0, 188, 212)) < 40;
+      return distance(screen_pixel(hwnd, x, static_cast<int>(std::lround(32 * scale))), RGB(0, 188, 212)) < 40 ||
+             distance(screen_pixel(hwnd, x, static_cast<int>(std::lround(32 * scale)) - 1), RGB(0, 188, 212)) < 40;
     })) << "the Settings tab did not open";
   }
   // The Help window's title in accent at the left, just below the top bar.
   static bool help_title_shown(HWND hwnd, float scale) {
     for (int y = static_cast<int>(40 * scale); y < static_cast<int>(55 * scale); ++y) {
       for (int x = 0; x < static_cast<int>(80 * scale); ++x) {
-        if (distance(pixel(hwnd, x, y), RGB(0, 188, 212)) < 40) return true;
+        if (distance(screen_pixel(hwnd, x, y), RGB(0, 188, 212)) < 40) return true;
       }
     }
     return false;
@@ -402,7 +390,7 @@ TEST_F(PlacementProcess, AHelpWindowRestoredFromABadFileComesBackInside) {
   HWND hwnd = nullptr;
   auto child = open_window(hwnd);
   ASSERT_TRUE(hwnd);
-  EXPECT_TRUE(eventually([&] { return pixel(hwnd, 300, 4) == RGB(26, 29, 39); }));
+  EXPECT_TRUE(eventually([&] { return screen_pixel(hwnd, 300, 4) == RGB(26, 29, 39); }));
   // Its title in accent at the left of the area below the bar.
   open_help(hwnd, 1.0f);
   std::this_thread::sleep_for(200ms);
@@ -417,7 +405,7 @@ TEST_F(PlacementProcess, TheLongestHoverTextWrapsInsideTheWindow) {
   HWND hwnd = nullptr;
   auto child = open_window(hwnd);
   ASSERT_TRUE(hwnd);
-  EXPECT_TRUE(eventually([&] { return pixel(hwnd, 300, 4) == RGB(26, 29, 39); }));
+  EXPECT_TRUE(eventually([&] { return screen_pixel(hwnd, 300, 4) == RGB(26, 29, 39); }));
   const SIZE size = client_size(hwnd);
   show_settings(hwnd, 1.0f);
   // Scrolled to the end with the wheel over the panel.
@@ -438,7 +426,7 @@ TEST_F(PlacementProcess, TheLongestHoverTextWrapsInsideTheWindow) {
   // square of card_fill in the column of the boxes, from the bottom up.
   int bottom = -1;
   for (int y = size.cy - 1; y > 60 && bottom < 0; --y) {
-    if (pixel(hwnd, 28, y) == RGB(26, 29, 39)) bottom = y;
+    if (screen_pixel(hwnd, 28, y) == RGB(26, 29, 39)) bottom = y;
   }
   ASSERT_GT(bottom, 0) << "no check box found";
   // The pointer off every control while the region is looked at first.
@@ -451,7 +439,7 @@ TEST_F(PlacementProcess, TheLongestHoverTextWrapsInsideTheWindow) {
   auto region = [&] {
     std::vector<COLORREF> seen;
     for (int py = std::max(40, y - 160); py < y - 8; py += 4) {
-      for (int px = 4; px < size.cx - 4; px += 4) seen.push_back(pixel(hwnd, px, py));
+      for (int px = 4; px < size.cx - 4; px += 4) seen.push_back(screen_pixel(hwnd, px, py));
     }
     return seen;
   };

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "support/child_process.h"
-#include "support/eventually.h"
 #include "support/test_folder.h"
 
 namespace veltrane::main {

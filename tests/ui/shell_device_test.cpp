@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "support/screen.h"
 #include "ui/shell/shell.h"
 #include "ui/shell/win32/renderer_hooks.h"
 
@@ -18,6 +19,8 @@ namespace veltrane::ui::shell {
 namespace {
 
 using namespace std::chrono_literals;
+using veltrane::testing::client_size;
+using veltrane::testing::screen_pixel;
 
 constexpr wchar_t title[] = L"Shell device test";
 constexpr float square = 40.0f;
@@ -71,24 +74,9 @@ WindowOptions options() {
   return o;
 }
 
-COLORREF screen_pixel(HWND hwnd, int x, int y) {
-  POINT p{x, y};
-  ClientToScreen(hwnd, &p);
-  HDC screen = GetDC(nullptr);
-  const COLORREF colour = GetPixel(screen, p.x, p.y);
-  ReleaseDC(nullptr, screen);
-  return colour;
-}
-
-SIZE client(HWND hwnd) {
-  RECT r{};
-  GetClientRect(hwnd, &r);
-  return {r.right, r.bottom};
-}
-
 // Both squares show the colour on the screen.
 bool squares_show(HWND hwnd, COLORREF colour) {
-  const SIZE size = client(hwnd);
+  const SIZE size = client_size(hwnd);
   return screen_pixel(hwnd, 10, 10) == colour && screen_pixel(hwnd, size.cx - 10, size.cy - 10) == colour;
 }
 
@@ -146,7 +134,7 @@ TEST(ShellDevice, ALostDeviceIsMadeAgainWithTheToolkitsObjectsAndTheWindowGoesOn
               lose_at_resize = true;
               f.send(ResizeTo{ImVec2(360, 260)});
             } else {
-              resized = client(hwnd);
+              resized = client_size(hwnd);
               f.send(Close{});
             }
           }
