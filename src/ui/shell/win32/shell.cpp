@@ -399,10 +399,9 @@ void Window::save_settings() {
   if (GetWindowPlacement(hwnd_, &placement)) {
     const RECT& r = placement.rcNormalPosition;
     // The frame around the client area at this scale, taken off to leave the inner size.
-    RECT frame{0, 0, 0, 0};
-    AdjustWindowRectExForDpi(&frame, window_style(options_), FALSE, window_ex_style(options_), dpi_);
-    const float inner_width = static_cast<float>((r.right - r.left) - (frame.right - frame.left)) / scale();
-    const float inner_height = static_cast<float>((r.bottom - r.top) - (frame.bottom - frame.top)) / scale();
+    const SIZE frame = outer_size(ImVec2(0.0f, 0.0f), window_style(options_), window_ex_style(options_), dpi_);
+    const float inner_width = static_cast<float>((r.right - r.left) - frame.cx) / scale();
+    const float inner_height = static_cast<float>((r.bottom - r.top) - frame.cy) / scale();
     placement_.saved = Placement{r.left,      r.top,      r.right, r.bottom, placement.showCmd == SW_SHOWMAXIMIZED,
                                  inner_width, inner_height};
     placement_.scale = scale();
