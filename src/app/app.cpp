@@ -93,14 +93,12 @@ void keep_in_area(ImGuiSizeCallbackData* data) {
   data->DesiredSize = ImMax(ImMin(data->DesiredSize, room), ImMin(r.least, room));
 }
 
-// The Help window's rectangle (pixels) before this frame's Begin: as it stands, as the
-// interface memory restores it, or where it first opens.
-ImRect help_geometry(ImVec2 chrome) {
+// The Help window's rectangle (pixels) before this frame's Begin: as it stands (the
+// window, when it exists), as the interface memory restores it, or where it first opens.
+ImRect help_geometry(const ImGuiWindow* window, ImVec2 chrome) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const ImVec2 first_size = pt(help_default_content) + chrome;
-  if (const ImGuiWindow* window = ImGui::FindWindowByName(help_title)) {
-    return ImRect(window->Pos, window->Pos + window->SizeFull);
-  }
+  if (window) return ImRect(window->Pos, window->Pos + window->SizeFull);
   if (const ImGuiWindowSettings* saved = ImGui::FindWindowSettingsByID(ImHashStr(help_title))) {
     const ImVec2 pos = viewport->Pos + ImVec2(saved->Pos.x, saved->Pos.y);
     const ImVec2 size = saved->Size.x > 0 && saved->Size.y > 0 ? ImVec2(saved->Size.x, saved->Size.y) : first_size;
@@ -123,15 +121,16 @@ void help_window(App& app, ImGuiContext& context) {
   // however far the main window shrank, so its close button and resize grip stay in reach.
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const ImRect area(viewport->Pos + ImVec2(0.0f, pt(top_bar_height)), viewport->Pos + viewport->Size);
-  const ImRect now = help_geometry(chrome);
+  ImGuiWindow* window = ImGui::FindWindowByName(help_title);
+  const ImRect now = help_geometry(window, chrome);
   const ImRect fitted = fit_help_window(ImRect(now.Min, now.Min + ImClamp(now.GetSize(), least, most)), area);
-  if (!ImGui::FindWindowByName(help_title) || fitted.Min != now.Min || fitted.GetSize() != now.GetSize()) {
+  if (!window || fitted.Min != now.Min || fitted.GetSize() != now.GetSize()) {
     ImGui::SetNextWindowPos(fitted.Min);
     ImGui::SetNextWindowSize(fitted.GetSize());
   }
   // A drag of any edge or grip stops at the area's edge.
   HelpResize resize{area, ImMin(least, area.GetSize()), 0, 0, 0};
-  if (ImGuiWindow* window = ImGui::FindWindowByName(help_title)) {
+  if (window) {
     resize.left_edge = ImGui::GetWindowResizeBorderID(window, ImGuiDir_Left);
     resize.top_edge = ImGui::GetWindowResizeBorderID(window, ImGuiDir_Up);
     resize.lower_left_grip = ImGui::GetWindowResizeCornerID(window, 1);
