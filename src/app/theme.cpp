@@ -256,7 +256,8 @@ void hover_text(std::string_view text, ImGuiHoveredFlags flags) {
   const ImVec2 padding = ImGui::GetStyle().WindowPadding;
   const ImVec2 text_size = ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap);
   const ImVec2 size(std::ceil(text_size.x) + padding.x * 2.0f, std::ceil(text_size.y) + padding.y * 2.0f);
-  ImGui::SetNextWindowPos(tooltip_position(ImGui::GetIO().MousePos, size, viewport->Pos, viewport->Pos + viewport->Size));
+  ImGui::SetNextWindowPos(
+      tooltip_position(ImGui::GetIO().MousePos, size, viewport->Pos, viewport->Pos + viewport->Size));
   ImGui::SetNextWindowSize(size);
   if (!ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePrevious, ImGuiWindowFlags_NoScrollbar)) return;
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);

@@ -149,8 +149,8 @@ std::expected<void, EngineError> run_wink_worker(bool cpu_only, WinkConfig confi
   auto blendshapes = build(blendshape_path, cpu_only);
   if (!blendshapes) return std::unexpected(EngineError::make("load blendshape model: {}", blendshapes.error()));
 
-  WinkWorker worker(std::move(config), config_stamp, landmark_model(std::move(*landmarks)), blendshape_model(std::move(*blendshapes)),
-                    clock);
+  WinkWorker worker(std::move(config), config_stamp, landmark_model(std::move(*landmarks)),
+                    blendshape_model(std::move(*blendshapes)), clock);
   worker.run(frames, run);
   return {};
 }

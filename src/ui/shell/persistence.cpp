@@ -61,7 +61,9 @@ void write_all(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* ou
   const Placement& p = *slot->saved;
   out->appendf("[%s][%s]\nRect=%d,%d,%d,%d\nMaximized=%d\n", type_name, entry_name, p.left, p.top, p.right,
                p.bottom, p.maximized ? 1 : 0);
-  if (p.inner_width > 0.0f && p.inner_height > 0.0f) out->appendf("InnerSize=%.2f,%.2f\n", p.inner_width, p.inner_height);
+  if (p.inner_width > 0.0f && p.inner_height > 0.0f) {
+    out->appendf("InnerSize=%.2f,%.2f\n", p.inner_width, p.inner_height);
+  }
   if (slot->scale > 0.0f) out->appendf("Scale=%.4f\n", slot->scale);
   out->append("\n");
 }
