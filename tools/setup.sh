@@ -43,10 +43,14 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 
 # llvm-16: Debian's clang-16 sanitizer runtime symbolizes a report with llvm-symbolizer-16
 # and no other, so without it a fuzz crash comes without function names.
+# wine64-preloader: without it Wine reserves the Windows address ranges only after the
+# C library has started its heap, at a random address; about one process in 3,000 then
+# finds the heap on its shared user data page and ends before it runs, with exit code 1
+# and nothing written ("failed to map the shared user data", Wine's error channel).
 APT_PACKAGES=(
   g++ cmake ninja-build libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libfmt-dev libjpeg62-turbo-dev python3-onnx python3-numpy
-  g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth imagemagick nasm dpkg-dev
+  g++-mingw-w64-x86-64-posix wine wine64 wine64-preloader xvfb xauth imagemagick nasm dpkg-dev
   clang-16 libclang-rt-16-dev llvm-16 fonts-dejavu-core
 )
 
