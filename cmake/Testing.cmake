@@ -46,16 +46,19 @@ function(veltrane_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} veltrane_test_support GTest::gmock GTest::gtest_main)
 
-  if(T_THREADS AND T_DISPLAY)
-    message(FATAL_ERROR "${T_NAME}: a display test cannot also be a threaded one")
+  if((T_THREADS AND T_DISPLAY) OR (T_ALONE AND (T_THREADS OR T_DISPLAY)))
+    message(FATAL_ERROR "${T_NAME}: THREADS, DISPLAY and ALONE exclude one another")
   endif()
-  # One label at most: the Wine run takes the "display" tests in its Xvfb phase and
-  # the ThreadSanitizer build runs the "threads" tests.
+  # One label at most: the Wine run takes the "alone" tests by themselves, before it
+  # holds the desktop open for the rest, and the "display" tests in its Xvfb phase; the
+  # ThreadSanitizer build runs the "threads" tests.
   set(props "")
   if(T_THREADS)
     list(APPEND props LABELS threads)
   elseif(T_DISPLAY)
     list(APPEND props LABELS display)
+  elseif(T_ALONE)
+    list(APPEND props LABELS alone)
   endif()
   if(T_SERIAL OR T_ALONE)
     list(APPEND props RESOURCE_LOCK system_names)

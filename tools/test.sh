@@ -68,9 +68,10 @@ print(f"other failures: {others}")
 EOF
 }
 
-# run_wine_ctest NAME ARGS...: one phase of Windows tests. Under load Wine has been seen,
-# rarely, to fail to run a test process at all; such a test, and only such a test, runs
-# once more, and the summary names it. Every other failure stands.
+# run_wine_ctest NAME ARGS...: one phase of Windows tests. A test whose process Wine did
+# not run at all (as about one in 3,000 did before set-up installed wine64-preloader),
+# and only such a test, runs once more, and the summary names it. Every other failure
+# stands.
 run_wine_ctest() {
   local name=$1
   shift
@@ -93,13 +94,38 @@ run_wine_ctest() {
   return "$rc"
 }
 
+# hold_desktop: starts the desktop holder in the background, with its output in the
+# logs, and waits until it holds the desktop. The wineserver's end ends it.
+hold_desktop() {
+  local out="$LOGS/hold-desktop.txt"
+  (cd build/windows/bin && exec wine hold_desktop.exe </dev/null >"$out" 2>&1) &
+  local waited
+  for waited in $(seq 600); do
+    grep -q '^holding the desktop' "$out" 2>/dev/null && return 0
+    kill -0 $! 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "=== the desktop holder did not start:"
+  cat "$out"
+  return 1
+}
+
 if build windows; then
   # A persistent wineserver makes each test process start in well under 0.1 s; the
   # first program after it starts Wine's services, so it runs alone, reading nothing.
   wineserver -k 2>/dev/null || true
   wineserver -p
   wine cmd /c exit </dev/null >/dev/null 2>&1
-  run_wine_ctest windows --test-dir build/windows -j "$JOBS" -LE display || failed+=("test windows")
+  # The "alone" tests need Wine's desktop to close after each of their trackers, so they
+  # run first, one at a time. The rest run with the desktop held open (see
+  # tests/support/hold_desktop.cpp): otherwise a test that happens to start it again
+  # lasts until it closes.
+  run_wine_ctest windows-alone --test-dir build/windows -j 1 -L alone || failed+=("test windows-alone")
+  if hold_desktop; then
+    run_wine_ctest windows --test-dir build/windows -j "$JOBS" -LE 'display|alone' || failed+=("test windows")
+  else
+    failed+=("test windows")
+  fi
   wineserver -k
   wineserver -w
   # xvfb-run is a POSIX shell script, which drops exported bash functions: the two
