@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "../run/run_fixtures.h"
+#include "calibration/overlay/overlay_state.h"
 #include "calibration/overlay/screens.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
@@ -52,17 +53,6 @@ void send_mouse(DWORD flags, Point at) {
   event.mi.dy = static_cast<LONG>(at.y * 65535.0f / static_cast<float>(screen.bottom - 1));
   event.mi.dwFlags = flags;
   SendInput(1, &event, sizeof(INPUT));
-}
-
-// A left click on the screen point, where the dot is painted.
-void click_at(Point at) {
-  // One event at a time, a few frames apart, as a hand would: the pointer arrives, the
-  // button goes down, then up.
-  for (const DWORD flags : {DWORD{MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE}, DWORD{MOUSEEVENTF_LEFTDOWN},
-                            DWORD{MOUSEEVENTF_LEFTUP}}) {
-    send_mouse(flags, at);
-    std::this_thread::sleep_for(60ms);
-  }
 }
 
 // The whole screen as a 24-bit BMP, kept beside the tests as a build artifact.
@@ -136,6 +126,31 @@ class OverlayProcess : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(warm_up_pointer());
   }
 
+  // The overlay's thread holds the pointer from the press it has taken until the release
+  // it has taken.
+  bool captured() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndCapture == window;
+  }
+  bool answering() const {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+  }
+
+  // A left click on the screen point, as a hand would: the pointer arrives, the button
+  // goes down, then up. Each is sent once the overlay has taken the one before it. The
+  // frame that acts on the press runs between the two, so once the release is taken the
+  // dot has been captured, however slow the overlay's frames are.
+  void click_at(Point at) {
+    send_mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at);
+    std::this_thread::sleep_for(60ms);
+    send_mouse(MOUSEEVENTF_LEFTDOWN, {});
+    ASSERT_TRUE(eventually([&] { return captured(); }, 5s));
+    send_mouse(MOUSEEVENTF_LEFTUP, {});
+    ASSERT_TRUE(eventually([&] { return !captured(); }, 5s));
+  }
+
   // Under Wine the first pointer input a freshly shown window gets holds its thread up
   // for a second or so while the display driver readies the window, and a click sent then
   // comes late, once the next pose is buffered, or never: every click of the run would
@@ -143,36 +158,26 @@ class OverlayProcess : public ::testing::Test {
   // one click that captures nothing (no usable pose) is spent; the run starts once the
   // overlay has taken the pointer on that press, let it go and answers messages again.
   void warm_up_pointer() {
-    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
-    const auto captured = [&] {
-      GUITHREADINFO info{};
-      info.cbSize = sizeof info;
-      return GetGUIThreadInfo(thread, &info) && info.hwndCapture == window;
-    };
-    const auto answering = [&] {
-      DWORD_PTR result = 0;
-      return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
-    };
     send_mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, {10.0f, 500.0f});
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(answering());
-    send_mouse(MOUSEEVENTF_LEFTDOWN, {});
-    ASSERT_TRUE(eventually(captured, 5s));
-    send_mouse(MOUSEEVENTF_LEFTUP, {});
-    ASSERT_TRUE(eventually([&] { return !captured(); }, 5s));
+    ASSERT_NO_FATAL_FAILURE(click_at({10.0f, 500.0f}));
     ASSERT_TRUE(answering());
     std::this_thread::sleep_for(100ms);
   }
 
-  // Looks at each dot as the tracker reports it and clicks it once it has settled.
+  // Looks at each dot as the tracker reports it and clicks it once it has settled. The
+  // look follows the capture before it at once, inside the time the dot takes to settle,
+  // so none of the previous pose is buffered for it. The press is sent just after that
+  // time, and so taken long before holding still would capture the dot by itself: a
+  // press the overlay's slow frames hold up still lands on its own dot.
   void look_and_click(const std::vector<CalibrationSample>& looks) {
     const RECT screen = screen_rect();
     const Rect panel{0.0f, 0.0f, static_cast<float>(screen.right), static_cast<float>(screen.bottom)};
     for (const auto& look : looks) {
       tracker.write({look.yaw, look.pitch, look.roll});
-      std::this_thread::sleep_for(700ms);
-      click_at(dot_position(panel, look.dot));
-      std::this_thread::sleep_for(200ms);
+      std::this_thread::sleep_for(settle_time + 50ms);
+      ASSERT_NO_FATAL_FAILURE(click_at(dot_position(panel, look.dot)));
     }
   }
 
@@ -181,8 +186,10 @@ class OverlayProcess : public ::testing::Test {
   void space_and_the_example_run() {
     tracker.write({100.0f, 0.0f, 0.0f});
     press_key(VK_SPACE);
-    std::this_thread::sleep_for(100ms);
-    look_and_click(calibration::test_runs::example_samples());
+    // The first dot settles from the frame that takes Space: the first click must not
+    // come before, however late that frame is.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_NO_FATAL_FAILURE(look_and_click(calibration::test_runs::example_samples()));
     const auto result = child->wait(10s);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_code, 0u);
@@ -233,7 +240,7 @@ TEST_F(OverlayProcess, ATopmostPopupOverTheScreenKeyedOnBlackThatEscapeCloses) {
 
 TEST_F(OverlayProcess, AnAcceptedRunSavesItsFilesAndClosesItself) {
   ASSERT_NO_FATAL_FAILURE(start());
-  look_and_click(calibration::test_runs::example_samples());
+  ASSERT_NO_FATAL_FAILURE(look_and_click(calibration::test_runs::example_samples()));
   const auto result = child->wait(10s);
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0u);
@@ -248,7 +255,7 @@ TEST_F(OverlayProcess, ARejectedRunLeavesItsReportAndSpaceStartsAgain) {
   auto reversed = calibration::test_runs::example_samples();
   reversed[4].yaw = -40.3f;
   reversed[5].yaw = -41.9f;
-  look_and_click(reversed);
+  ASSERT_NO_FATAL_FAILURE(look_and_click(reversed));
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(file("calibration_debug.txt")); }, 5s));
   EXPECT_TRUE(veltrane::testing::read_file(file("calibration_debug.txt"))
                   .starts_with("calibration rejected: Left and right look reversed - face the screen and look at "
@@ -264,7 +271,7 @@ TEST_F(OverlayProcess, ARejectedRunLeavesItsReportAndSpaceStartsAgain) {
 TEST_F(OverlayProcess, ARunThatCannotBeSavedIsRejectedAndSpaceStartsAgain) {
   std::filesystem::create_directory(file("calibration.json"));
   ASSERT_NO_FATAL_FAILURE(start());
-  look_and_click(calibration::test_runs::example_samples());
+  ASSERT_NO_FATAL_FAILURE(look_and_click(calibration::test_runs::example_samples()));
   // The samples report is written once the save has failed.
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(file("calibration_samples.txt")); }, 5s));
   EXPECT_EQ(veltrane::testing::read_file(file("calibration_samples.txt")),
