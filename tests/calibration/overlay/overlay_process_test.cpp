@@ -139,9 +139,10 @@ class OverlayProcess : public ::testing::Test {
   }
 
   // A left click on the screen point, as a hand would: the pointer arrives, the button
-  // goes down, then up. Each is sent once the overlay has taken the one before it. The
-  // frame that acts on the press runs between the two, so once the release is taken the
-  // dot has been captured, however slow the overlay's frames are.
+  // goes down, then up, each sent once the overlay has taken the one before it. The
+  // toolkit hands the press to a frame a frame or two after the overlay has taken it:
+  // the click returns a while after that, well inside the time the next dot takes to
+  // settle, so that no pose sent after it reaches the dot it captured.
   void click_at(Point at) {
     send_mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at);
     std::this_thread::sleep_for(60ms);
@@ -149,6 +150,7 @@ class OverlayProcess : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return captured(); }, 5s));
     send_mouse(MOUSEEVENTF_LEFTUP, {});
     ASSERT_TRUE(eventually([&] { return !captured(); }, 5s));
+    std::this_thread::sleep_for(250ms);
   }
 
   // Under Wine the first pointer input a freshly shown window gets holds its thread up
@@ -163,14 +165,12 @@ class OverlayProcess : public ::testing::Test {
     ASSERT_TRUE(answering());
     ASSERT_NO_FATAL_FAILURE(click_at({10.0f, 500.0f}));
     ASSERT_TRUE(answering());
-    std::this_thread::sleep_for(100ms);
   }
 
   // Looks at each dot as the tracker reports it and clicks it once it has settled. The
-  // look follows the capture before it at once, inside the time the dot takes to settle,
-  // so none of the previous pose is buffered for it. The press is sent just after that
-  // time, and so taken long before holding still would capture the dot by itself: a
-  // press the overlay's slow frames hold up still lands on its own dot.
+  // look follows the capture before it inside the time the dot takes to settle, so none
+  // of the previous pose is buffered for it. The press is sent just after that time, and
+  // so taken long before holding still would capture the dot by itself.
   void look_and_click(const std::vector<CalibrationSample>& looks) {
     const RECT screen = screen_rect();
     const Rect panel{0.0f, 0.0f, static_cast<float>(screen.right), static_cast<float>(screen.bottom)};
