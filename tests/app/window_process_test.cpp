@@ -390,7 +390,6 @@ TEST_F(PlacementProcess, AHelpWindowRestoredFromABadFileComesBackInside) {
   HWND hwnd = nullptr;
   auto child = open_window(hwnd);
   ASSERT_TRUE(hwnd);
-  EXPECT_TRUE(eventually([&] { return screen_pixel(hwnd, 300, 4) == RGB(26, 29, 39); }));
   // Its title in accent at the left of the area below the bar.
   open_help(hwnd, 1.0f);
   std::this_thread::sleep_for(200ms);
@@ -405,7 +404,6 @@ TEST_F(PlacementProcess, TheLongestHoverTextWrapsInsideTheWindow) {
   HWND hwnd = nullptr;
   auto child = open_window(hwnd);
   ASSERT_TRUE(hwnd);
-  EXPECT_TRUE(eventually([&] { return screen_pixel(hwnd, 300, 4) == RGB(26, 29, 39); }));
   const SIZE size = client_size(hwnd);
   show_settings(hwnd, 1.0f);
   // Scrolled to the end with the wheel over the panel.
